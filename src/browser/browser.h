@@ -1,0 +1,58 @@
+#pragma once
+// The browser screen and its key loop: the fixed frame, the page of 19 rows,
+// the cursor bar and the keys that move through the list and start the
+// commands.
+
+#include <functional>
+#include <string>
+
+#include "browser/dir_list.h"
+#include "browser/view_state.h"
+#include "labels/label_list.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+
+namespace vorrand {
+
+inline constexpr Colour kPageColour{15, 0};
+inline constexpr Colour kBarColour{1, 2};
+inline constexpr Colour kTitleColour{15, 1};
+inline constexpr Colour kHeaderColour{0, 7};
+inline constexpr Colour kPathColour{0, 6};
+inline constexpr Colour kHelpColour{15, 1};
+inline constexpr Colour kCounterColour{14, 1};
+
+// The commands the key loop starts; main() fills them in. Each runs to its end
+// before the loop reads the next key.
+struct BrowserCommands {
+  std::function<void()> edit_label;    // F2, and Enter on a file
+  std::function<bool()> delete_files;  // F3: true when files were deleted
+  std::function<void()> copy_files;    // F5
+  std::function<void()> move_files;    // F6
+  std::function<void()> touch_files;   // F8
+  std::function<void()> send_files;    // F9
+  std::function<void()> quit;          // F10: does not return
+};
+
+// The 80 CP437 bytes a page row shows for `entry`: tag mark, name (first 12
+// characters), size or " <DIR>", date, time, and the label, "[ Orphan ]" (not
+// for names beginning with ".") or nothing.
+std::string EntryRowText(const DirEntry& entry);
+
+// Clears the screen and draws the title, header, path row background and the
+// three help lines.
+void DrawFixedScreen(Screen& screen);
+// Fills the page table from `top`, draws page rows 1 to 19 and the path row,
+// and corrects the cursor row. Does not draw the bar.
+void DrawPage(Screen& screen, ViewState& view, DirEntry* top);
+void CursorBarOn(Screen& screen, const ViewState& view);
+void CursorBarOff(Screen& screen, const ViewState& view);
+// Writes the tagged count at column 73 of row 23.
+void RefreshCounter(Screen& screen, const ViewState& view);
+
+// The key loop; returns only if `commands.quit` returns (it does not in the
+// program).
+void BrowseKeys(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list,
+                const BrowserCommands& commands);
+
+}  // namespace vorrand

@@ -1,0 +1,19 @@
+#pragma once
+// Editing the label of the entry under the cursor in place, in the label
+// column of its page row.
+
+#include "browser/view_state.h"
+#include "labels/label_list.h"
+#include "platform/screen.h"
+
+namespace vorrand {
+
+// Runs the one-field form at column 40 of the cursor row. Enter stores the
+// text into the entry's linked record, or creates a record at its sorted place
+// for current path + name (NowStamp, zero Reserved) and links the entry; the
+// dirty flag is set even when nothing changed. Esc changes nothing. A path
+// that would not fit the 79 characters of Path is refused with the notice
+// "Path too long for YAPPLBL.SYS". Nothing happens on a page without entries.
+void EditLabel(Screen& screen, LabelList& labels, ViewState& view);
+
+}  // namespace vorrand

@@ -1,0 +1,127 @@
+#pragma once
+// The label list: the records of YAPPLBL.SYS in memory as a doubly linked
+// chain of nodes with one shared cursor, in ascending order of path once
+// sorted. It may be empty (an empty label file, or every labelled file
+// deleted); the cursor is then none.
+//
+// Every change goes through the methods below, which also keep a journal of
+// the changes made since loading, so that a save can merge them into a label
+// file that another program changed meanwhile.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "labels/label_file.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+
+namespace vorrand {
+
+struct LabelNode {
+  LabelNode* next = nullptr;
+  LabelNode* previous = nullptr;
+  LabelRecord record;
+};
+
+// One change of the list, as the journal keeps it. `path` and `occurrence`
+// (0-based among the records of equal path, in list order) name the record
+// the change applies to, as they were just before the change.
+struct LabelChange {
+  enum class Kind : std::uint8_t { kCreate, kSetLabel, kRemove, kSetPath, kSetStamp };
+  Kind kind = Kind::kCreate;
+  std::string path;
+  int occurrence = 0;
+  LabelRecord record;  // the record after the change (the removed one for kRemove)
+};
+
+// What the label file held when it was loaded.
+struct LoadedFileFacts {
+  bool existed = false;
+  FileFacts facts;
+  std::uint64_t hash = 0;  // of the file's bytes
+};
+
+class LabelList {
+ public:
+  LabelList() = default;
+  ~LabelList();
+  LabelList(const LabelList&) = delete;
+  LabelList& operator=(const LabelList&) = delete;
+
+  bool empty() const { return cursor_ == nullptr; }
+  LabelNode* cursor() const { return cursor_; }
+  void set_cursor(LabelNode* node) { cursor_ = node; }
+  // Number of nodes (walks the list).
+  std::size_t Count() const;
+
+  // Moves the cursor to the first / last node; nothing on an empty list.
+  void LabelCursorFirst();
+  void LabelCursorLast();
+
+  // Links a new node holding `record` before `before` (nullptr: after the last
+  // node, or as the only node of an empty list). The cursor does not move,
+  // except that an empty list's cursor becomes the new node. Journals kCreate.
+  LabelNode* Insert(LabelNode* before, const LabelRecord& record);
+  // Unlinks and releases `node`. The cursor moves to its previous node if it
+  // has one, else to its next node (none when the list becomes empty).
+  // Journals kRemove.
+  void Remove(LabelNode* node);
+  // Change one field of a node's record (through SetFieldText for texts).
+  void SetLabel(LabelNode* node, std::string_view text);
+  void SetLabelBytes(LabelNode* node, const std::array<char, 40>& bytes);
+  void SetPath(LabelNode* node, std::string_view path);
+  void SetStamp(LabelNode* node, TimeStamp stamp);
+
+  // Appends a node at the end without journalling: used while loading.
+  void AppendLoaded(const LabelRecord& record);
+  // Releases every node from the last to the first; the cursor becomes none.
+  void FreeLabelList();
+
+  const std::vector<LabelChange>& journal() const { return journal_; }
+  LoadedFileFacts& loaded() { return loaded_; }
+  const LoadedFileFacts& loaded() const { return loaded_; }
+
+ private:
+  int OccurrenceOf(const LabelNode* node) const;
+  LabelNode* First() const;
+  LabelNode* cursor_ = nullptr;
+  std::vector<LabelChange> journal_;
+  LoadedFileFacts loaded_;
+};
+
+// Builds `labels` from label_dir + "YAPPLBL.SYS" (label_dir ends with a
+// backslash). The file cannot be opened for reading and writing: ErrorBox
+// "Could not open YAPPLBL.SYS - Press any key to exit", a line end, status 1.
+// A length that is not a multiple of 128: run-time error 100 (nothing
+// written). A 0-byte file gives an empty list. The cursor ends on the first
+// node.
+void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelList& labels);
+
+// Sorts by Path under the notice "Sorting YAPPLBL.SYS records": exactly the
+// result of repeated neighbour-exchange passes (stable; records move between
+// nodes, nodes and links stay), in O(n log n), one pass when already sorted.
+// The cursor ends on the first node.
+void SortLabelList(Screen& screen, LabelList& labels);
+
+// The node whose Path equals dir_path + name, walking from the cursor
+// (backward while the target is less, forward while it is greater) and
+// leaving the cursor where the walk stopped; nullptr when there is none.
+LabelNode* FindLabel(LabelList& labels, std::string_view dir_path, std::string_view name);
+
+// How a save ended.
+enum class SaveResult : std::uint8_t {
+  kSaved,
+  kMerged,         // the file had changed on disk; this run's changes were merged in
+  kCannotCreate,   // "Could not open YAPPLBL.SYS - Press any key to exit" shown
+  kWriteFailed,    // "Could not write YAPPLBL.SYS - Press any key to exit" shown
+};
+
+// Writes the list to label_dir + "YAPPLBL.SYS" atomically (a new file renamed
+// over the old one). The cursor is left on the last node.
+[[nodiscard]] SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir,
+                                       LabelList& labels);
+
+}  // namespace vorrand

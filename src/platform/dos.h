@@ -1,0 +1,247 @@
+#pragma once
+// DOS over the host file system. A `Dos` is built from a drive map (drive
+// letters to host directories) and answers in DOS terms: DOS paths with drive
+// letters and backslashes, upper-case 8.3-style names in code page 437,
+// attribute bytes, packed dates and times and DOS error codes. Every other
+// folder calls this instead of POSIX; host (UTF-8) names never leave it.
+//
+// Current drive and directory: each drive keeps its own current directory, as
+// DOS does, and the host working directory always follows the current
+// directory of the current drive, so that a child program starts in it.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorrand {
+
+// Error codes as DOS gives them; kNone is success.
+enum class DosError : std::uint8_t {
+  kNone = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidDrive = 15,
+  kCurrentDirectory = 16,
+  kNoMoreFiles = 18,
+  kFileExists = 80,
+  kReadPastEnd = 100,
+  kDiskFull = 101,
+};
+
+// A result that carries a value on success.
+template <typename T>
+struct DosResult {
+  T value{};
+  DosError error = DosError::kNone;
+  bool ok() const { return error == DosError::kNone; }
+};
+
+// DOS attribute bits.
+inline constexpr std::uint8_t kAttrReadOnly = 1;
+inline constexpr std::uint8_t kAttrHidden = 2;
+inline constexpr std::uint8_t kAttrSystem = 4;
+inline constexpr std::uint8_t kAttrVolume = 8;
+inline constexpr std::uint8_t kAttrDirectory = 16;
+inline constexpr std::uint8_t kAttrArchive = 32;
+inline constexpr std::uint8_t kAttrAll = 63;
+
+// One drive of the map: an upper-case letter and the absolute host directory
+// that is its root (no trailing slash except for "/").
+struct DriveMapping {
+  char letter = 'C';
+  std::string host_dir;
+};
+
+// Parses a `VORRAND_DRIVES` value such as "C=/srv/fbb-c;d=/mnt/cd". An unset
+// or empty value (nullptr or "") gives the one drive C over "/". A malformed
+// value (no "=", a letter that is not A-Z, a relative or missing directory, a
+// letter given twice) gives nullopt and a one-line description in *problem.
+std::optional<std::vector<DriveMapping>> ParseDriveMap(const char* value, std::string* problem);
+
+// What a directory search returns for one entry.
+struct DosDirEntry {
+  std::uint8_t attribute = 0;   // kAttrDirectory, kAttrReadOnly, kAttrArchive
+  std::uint32_t packed_time = 0;  // DOS date in the high 16 bits, time in the low 16
+  std::int32_t size = 0;          // 0 for directories; capped at 2,147,483,647
+  std::string name;               // the DOS name, CP437
+};
+
+// The local date and time as the clock gives them.
+struct DosClock {
+  std::uint16_t year = 1980, month = 1, day = 1;
+  std::uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// Identity of a host file or directory: two paths name the same thing exactly
+// when their identities are equal.
+struct HostIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const HostIdentity&) const = default;
+};
+
+// Size and modification time of a file, to tell later whether it changed.
+struct FileFacts {
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;  // host time, nanoseconds since the epoch
+  bool operator==(const FileFacts&) const = default;
+};
+
+// An open file. Move-only; the destructor closes it. Reads and writes are
+// binary; the text helpers below add the DOS text rules.
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // Reads up to buffer.size() bytes; the count read, 0 at the end.
+  [[nodiscard]] DosResult<std::size_t> Read(std::span<char> buffer);
+  // Reads exactly buffer.size() bytes; kReadPastEnd when the file ends first.
+  [[nodiscard]] DosError ReadExact(std::span<char> buffer);
+  // Writes all bytes; a short write is kDiskFull.
+  [[nodiscard]] DosError Write(std::string_view bytes);
+  // Text: the next line without its line end (CR LF, LF or CR LF before EOF),
+  // nullopt at the end of the file or at a Ctrl-Z byte, which ends DOS text.
+  // A line longer than 255 bytes gives its first 255; the rest is skipped.
+  [[nodiscard]] DosResult<std::optional<std::string>> ReadLine();
+  // Text: the bytes, then CR LF.
+  [[nodiscard]] DosError WriteLine(std::string_view line);
+  // Current size and position in bytes.
+  [[nodiscard]] DosResult<std::int64_t> Size() const;
+  [[nodiscard]] DosResult<std::int64_t> Position() const;
+  // Sets the file's packed DOS date and time (kAccessDenied when read-only).
+  [[nodiscard]] DosError SetPackedTime(std::uint32_t packed_time);
+  // Forces written data to the disk.
+  [[nodiscard]] DosError Flush();
+  // Closes the file; errors of the close (a delayed write failure) come back.
+  [[nodiscard]] DosError Close();
+
+ private:
+  friend class Dos;
+  explicit DosFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+  // Read-ahead for ReadLine.
+  std::string pending_;
+  bool at_text_end_ = false;
+};
+
+// A file written beside its target and renamed over it when complete, so that
+// the target is never left half written.
+class DosReplacement {
+ public:
+  DosReplacement() = default;
+  ~DosReplacement();  // abandons an uncommitted replacement: the new file is removed
+  DosReplacement(DosReplacement&& other) noexcept;
+  DosReplacement& operator=(DosReplacement&& other) noexcept;
+
+  DosFile& file() { return file_; }
+  // Flushes and closes the new file, gives it the old file's permission bits
+  // (when there was one) and renames it over the target. On any failure the
+  // new file is removed, the target is untouched and the error comes back.
+  [[nodiscard]] DosError Commit();
+  // Closes and removes the new file; the target is untouched.
+  void Abandon();
+
+ private:
+  friend class Dos;
+  DosFile file_;
+  std::string host_temp_;
+  std::string host_target_;
+  int mode_ = -1;  // the old file's permission bits, or -1
+};
+
+class Dos {
+ public:
+  // Builds the DOS view over `drives` (at least one). The current drive is the
+  // mapped drive whose host directory contains the process's working directory
+  // (the deepest such), with the rest of that path as its current directory;
+  // failing that, the first mapped drive at its root.
+  explicit Dos(std::vector<DriveMapping> drives);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // The environment entry `name`, converted to CP437; nullopt when unset.
+  std::optional<std::string> GetEnv(std::string_view name) const;
+
+  // The current drive letter ('A' to 'Z').
+  char CurrentDrive() const;
+  // Makes `letter` (either case) the current drive; kInvalidDrive when unmapped.
+  [[nodiscard]] DosError SetCurrentDrive(char letter);
+  // The current directory of `drive` (0 for the current drive) as DOS reports
+  // it: "C:\" at the root, else "C:\FILES\SUB" with no trailing backslash.
+  [[nodiscard]] DosResult<std::string> CurrentDirectory(char drive = 0) const;
+  // DOS chdir: makes `path` the current directory of the drive it names (or of
+  // the current drive). It does not change the current drive. kPathNotFound
+  // when it names no directory, kInvalidDrive for an unmapped drive,
+  // kAccessDenied when the host refuses to enter it.
+  [[nodiscard]] DosError ChangeDir(std::string_view path);
+  // ChangeDir, and when `path` starts with a drive letter and colon, makes that
+  // drive current as well (the drive is changed only if the directory is).
+  [[nodiscard]] DosError ChangeDriveAndDir(std::string_view path);
+
+  // Every entry of directory `path`'s matching the last component `pattern`
+  // ("C:\FILES\*.*", "*.*", "BASE.*"), in the order of the host listing, whose
+  // attributes pass `attribute_mask` as DOS does (directories only when the
+  // mask has kAttrDirectory). "." and ".." come first in every directory but a
+  // drive's root. An empty vector (not an error) when nothing matches;
+  // kPathNotFound when the directory does not exist.
+  [[nodiscard]] DosResult<std::vector<DosDirEntry>> FindAll(std::string_view pattern,
+                                                            std::uint8_t attribute_mask) const;
+
+  // Opens an existing file. `write` asks for reading and writing (a read-only
+  // file then gives kAccessDenied). kFileNotFound, kPathNotFound, kAccessDenied
+  // (also for a directory).
+  [[nodiscard]] DosResult<DosFile> Open(std::string_view path, bool write);
+  // Creates a file, emptying one that exists (kAccessDenied when it is
+  // read-only or a directory).
+  [[nodiscard]] DosResult<DosFile> Create(std::string_view path);
+  // Creates a file that must not exist yet: kFileExists when it does.
+  [[nodiscard]] DosResult<DosFile> CreateNew(std::string_view path);
+  // Opens a text file for appending, creating it empty when it does not
+  // exist: when a Ctrl-Z byte lies within the last 128 bytes, writing starts
+  // at the first such byte, which is overwritten; else at the end.
+  [[nodiscard]] DosResult<DosFile> AppendText(std::string_view path);
+  // Starts replacing `path` (see DosReplacement). kAccessDenied when the file
+  // exists and is read-only, or when the new file cannot be created.
+  [[nodiscard]] DosResult<DosReplacement> BeginReplace(std::string_view path);
+
+  [[nodiscard]] DosError Erase(std::string_view path);
+  [[nodiscard]] DosError MakeDir(std::string_view path);
+  [[nodiscard]] DosError RemoveDir(std::string_view path);
+
+  // Size and modification time of a file; kFileNotFound when it is gone.
+  [[nodiscard]] DosResult<FileFacts> Facts(std::string_view path) const;
+  // The host identity of the file or directory `path` names.
+  [[nodiscard]] DosResult<HostIdentity> Identity(std::string_view path) const;
+  // The host path that `path` names (in host spelling, created components kept
+  // as given); for handing paths to outside programs.
+  [[nodiscard]] DosResult<std::string> HostPath(std::string_view path) const;
+
+  // The local date and time.
+  static DosClock Now();
+  // Host seconds since the epoch, to compare with FileFacts::modified_ns.
+  static std::int64_t HostNowNs();
+  // Waits `ms` milliseconds.
+  static void Delay(int ms);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vorrand

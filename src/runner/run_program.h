@@ -1,0 +1,31 @@
+#pragma once
+// Running an outside program: the child starts directly (no shell) in the
+// current directory, on the terminal, and this program waits for it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/screen.h"
+
+namespace vorrand {
+
+// Runs the program at DOS path `program_path` with `command_line`, split at
+// blanks into arguments; an argument holding a backslash is turned into the
+// host path it names. 0 when the child ran and ended (its own exit code is not
+// collected); else the DOS load error (2 program not found, 3 its directory
+// not found, 5 not executable, 8 out of memory), after ShowRunError showed it.
+int RunProgram(Screen& screen, Dos& dos, std::string_view program_path,
+               std::string_view command_line);
+
+// As RunProgram, with the arguments already split: each is passed as one
+// argument (an argument holding a backslash is turned into its host path).
+int RunProgramArgs(Screen& screen, Dos& dos, std::string_view program_path,
+                   const std::vector<std::string>& arguments);
+
+// Shows the message of result `code` for 1,200 ms ("Dos-shell error 2: File
+// not found", ...).
+void ShowRunError(Screen& screen, int code);
+
+}  // namespace vorrand
