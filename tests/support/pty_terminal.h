@@ -1,0 +1,78 @@
+#pragma once
+// Runs a program in a pseudo-terminal under a terminal emulator (libvterm) and
+// lets a test type keys by name, wait for the screen to settle or show a text,
+// and read the characters and PC colours of cells. No fixed sleeps: every wait
+// watches the program's output.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace vorrand::test {
+
+struct PtyOptions {
+  int columns = 80;
+  int rows = 25;
+  // Extra or overriding environment entries "NAME=value"; "NAME=" with
+  // nothing after the "=" removes NAME from the environment.
+  std::vector<std::string> env;
+  std::string cwd;                   // the child's working directory; empty: inherit
+  std::string term = "xterm-256color";  // TERM; e.g. "vt100" for a monochrome terminal
+  bool utf8 = true;                  // LANG/LC_ALL C.UTF-8, else C
+};
+
+class PtyTerminal {
+ public:
+  PtyTerminal(const std::string& program, const std::vector<std::string>& args,
+              const PtyOptions& options = {});
+  ~PtyTerminal();  // kills the child if it still runs
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  // Keys by name: "Enter", "Esc", "Tab", "Space", "Backspace", "Up", "Down",
+  // "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del", "F1".."F12",
+  // "Ctrl-Left", "Ctrl-Right", "Alt-D", "Ctrl-C"; any other name is sent as
+  // its text (so "y" or "ALL" type those characters). Keys are written as an
+  // xterm sends them.
+  void SendKeys(std::initializer_list<std::string_view> names);
+  void SendText(std::string_view utf8);
+  void SendBytes(std::string_view bytes);
+
+  // Waits until `text` (UTF-8) stands anywhere on the screen; false on timeout.
+  bool WaitForText(std::string_view text, int timeout_ms = 10000);
+  // Waits until the program has written nothing for `quiet_ms`.
+  void WaitUntilQuiet(int quiet_ms = 200, int timeout_ms = 10000);
+
+  // The characters of row `row` from column `from` to `to` (1-based,
+  // inclusive), as UTF-8; an empty cell reads as a blank.
+  std::string Text(int row, int from, int to) const;
+  std::string Row(int row) const;  // the whole row
+  std::string ScreenText() const;  // every row, each followed by "\n"
+  // The PC colour of a cell: foreground 0-15 (+128 when blinking), background
+  // 0-7, mapped back from the terminal's colours (bold counts as bright).
+  Colour CellColour(int row, int column) const;
+  int CursorRow() const;
+  int CursorColumn() const;
+  bool CursorVisible() const;
+
+  // Waits for the child to end; its exit status, or -1 on timeout (the child
+  // is then left running), or 128 + the signal when it was killed.
+  int WaitForExit(int timeout_ms = 10000);
+  bool Running();
+  void Resize(int columns, int rows);
+  void Signal(int signal_number);
+
+  // Every byte the program has written to the terminal so far.
+  const std::string& Output() const;
+  // The number of bells (BEL) seen so far.
+  int Bells() const;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace vorrand::test
