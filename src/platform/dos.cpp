@@ -77,12 +77,12 @@ bool IsHostDirectory(const std::string& path) {
 std::uint32_t PackedTimeOf(const struct stat& st) {
   const time_t seconds = st.st_mtim.tv_sec;
   struct tm local {};
-  if (localtime_r(&seconds, &local) == nullptr) return PackDosTime(1980, 1, 1, 0, 0, 0);
+  if (localtime_r(&seconds, &local) == nullptr) return PackDosClock(1980, 1, 1, 0, 0, 0);
   const int year = local.tm_year + 1900;
-  if (year < 1980) return PackDosTime(1980, 1, 1, 0, 0, 0);
-  if (year > 2107) return PackDosTime(2107, 12, 31, 23, 59, 58);
-  return PackDosTime(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                     local.tm_sec);
+  if (year < 1980) return PackDosClock(1980, 1, 1, 0, 0, 0);
+  if (year > 2107) return PackDosClock(2107, 12, 31, 23, 59, 58);
+  return PackDosClock(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                      local.tm_sec);
 }
 
 DosDirEntry EntryOf(const struct stat& st, std::string name) {
@@ -306,7 +306,7 @@ DosError DosFile::SetPackedTime(std::uint32_t packed_time) {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return DosError::kAccessDenied;
   if (IsReadOnly(st)) return DosError::kAccessDenied;
-  const DosClock clock = UnpackDosTime(packed_time);
+  const DosClock clock = UnpackDosClock(packed_time);
   struct tm local {};
   local.tm_year = clock.year - 1900;
   local.tm_mon = clock.month - 1;

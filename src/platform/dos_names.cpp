@@ -122,7 +122,7 @@ bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
   return false;
 }
 
-std::uint32_t PackDosTime(int year, int month, int day, int hour, int minute, int second) {
+std::uint32_t PackDosClock(int year, int month, int day, int hour, int minute, int second) {
   const std::uint32_t date = (static_cast<std::uint32_t>(year - 1980) << 9) |
                              (static_cast<std::uint32_t>(month) << 5) |
                              static_cast<std::uint32_t>(day);
@@ -132,7 +132,7 @@ std::uint32_t PackDosTime(int year, int month, int day, int hour, int minute, in
   return (date << 16) | time;
 }
 
-DosClock UnpackDosTime(std::uint32_t packed_time) {
+DosClock UnpackDosClock(std::uint32_t packed_time) {
   const std::uint32_t date = packed_time >> 16;
   const std::uint32_t time = packed_time & 0xFFFF;
   DosClock clock;

@@ -48,8 +48,8 @@ bool MatchesDosPattern(std::string_view name, std::string_view pattern);
 
 // The packed DOS date (high 16 bits) and time (low 16 bits) of a local date
 // and time within 1980 to 2107; seconds are stored halved.
-std::uint32_t PackDosTime(int year, int month, int day, int hour, int minute, int second);
+std::uint32_t PackDosClock(int year, int month, int day, int hour, int minute, int second);
 // The date and time of a packed value (hundredths 0).
-DosClock UnpackDosTime(std::uint32_t packed_time);
+DosClock UnpackDosClock(std::uint32_t packed_time);
 
 }  // namespace vorrand

@@ -394,12 +394,12 @@ TEST_F(DosTest, PacksTheLocalModificationTimeWithinTheDosRange) {
     int year, month, day, hour, minute, second;
     std::uint32_t packed;
   } cases[] = {
-      {2024, 3, 15, 13, 45, 31, PackDosTime(2024, 3, 15, 13, 45, 30)},
+      {2024, 3, 15, 13, 45, 31, PackDosClock(2024, 3, 15, 13, 45, 30)},
       {1980, 1, 1, 0, 0, 0, 0x00210000},
       {1979, 12, 31, 23, 59, 59, 0x00210000},
       {1970, 1, 2, 0, 0, 0, 0x00210000},
-      {2107, 12, 31, 23, 59, 59, PackDosTime(2107, 12, 31, 23, 59, 58)},
-      {2150, 6, 1, 12, 0, 0, PackDosTime(2107, 12, 31, 23, 59, 58)},
+      {2107, 12, 31, 23, 59, 59, PackDosClock(2107, 12, 31, 23, 59, 58)},
+      {2150, 6, 1, 12, 0, 0, PackDosClock(2107, 12, 31, 23, 59, 58)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.year);
@@ -410,12 +410,12 @@ TEST_F(DosTest, PacksTheLocalModificationTimeWithinTheDosRange) {
     ASSERT_EQ(found.value.size(), 1u);
     EXPECT_EQ(found.value[0].packed_time, c.packed);
   }
-  EXPECT_EQ(PackDosTime(2107, 12, 31, 23, 59, 58), 0xFF9FBF7Du);
+  EXPECT_EQ(PackDosClock(2107, 12, 31, 23, 59, 58), 0xFF9FBF7Du);
 }
 
 TEST_F(DosTest, SetPackedTimeDatesTheFileInLocalTime) {
   tree_.Write("t.txt", "x");
-  const std::uint32_t packed = PackDosTime(2001, 2, 3, 4, 5, 6);
+  const std::uint32_t packed = PackDosClock(2001, 2, 3, 4, 5, 6);
   {
     auto file = dos_.Open("C:\\T.TXT", true);
     ASSERT_TRUE(file.ok());
@@ -425,7 +425,7 @@ TEST_F(DosTest, SetPackedTimeDatesTheFileInLocalTime) {
   const auto found = dos_.FindAll("C:\\T.TXT", kAttrAll);
   ASSERT_TRUE(found.ok());
   EXPECT_EQ(found.value[0].packed_time, packed);
-  const DosClock clock = UnpackDosTime(packed);
+  const DosClock clock = UnpackDosClock(packed);
   EXPECT_EQ(clock.year, 2001);
   EXPECT_EQ(clock.month, 2);
   EXPECT_EQ(clock.day, 3);
@@ -444,7 +444,8 @@ TEST_F(DosTest, ReadOnlyFilesRefuseChangesEvenForRoot) {
   EXPECT_EQ(dos_.Erase("C:\\RO.TXT"), DosError::kAccessDenied);
   auto reading = dos_.Open("C:\\RO.TXT", false);
   ASSERT_TRUE(reading.ok());
-  EXPECT_EQ(reading.value.SetPackedTime(PackDosTime(2001, 1, 1, 0, 0, 0)), DosError::kAccessDenied);
+  EXPECT_EQ(reading.value.SetPackedTime(PackDosClock(2001, 1, 1, 0, 0, 0)),
+            DosError::kAccessDenied);
   EXPECT_EQ(tree_.Read("ro.txt"), "keep");
   EXPECT_EQ(ReadAll(dos_, "C:\\RO.TXT"), "keep");
 }
