@@ -624,7 +624,7 @@ Dos::Dos(std::vector<DriveMapping> drives) : impl_(std::make_unique<Impl>()) {
       const std::string host(rest.substr(0, slash));
       rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
       if (host.empty()) continue;
-      std::string dos = UpperDos(Utf8ToCp437(host));
+      std::string dos = NameEntries({host})[0].dos_name;
       if (const auto listing = ListDosNames(dir)) {
         for (const NamedEntry& entry : *listing) {
           if (entry.host_name == host) dos = entry.dos_name;

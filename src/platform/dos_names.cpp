@@ -39,6 +39,16 @@ bool MatchesPart(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
+// A host name in CP437. A backslash, legal in a host name, would split the
+// DOS path: it shows as '?' like any other character DOS cannot name.
+std::string SpellingOf(std::string_view host_name) {
+  std::string spelling = Utf8ToCp437(host_name);
+  for (char& c : spelling) {
+    if (c == '\\') c = '?';
+  }
+  return spelling;
+}
+
 }  // namespace
 
 std::string UpperDos(std::string_view text) {
@@ -69,12 +79,12 @@ std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   std::unordered_map<std::string, int> uses;
   uses.reserve(host_names.size());
   for (std::string& host : host_names) {
-    std::string dos = UpperDos(Utf8ToCp437(host));
+    std::string dos = UpperDos(SpellingOf(host));
     ++uses[dos];
     entries.push_back({std::move(host), std::move(dos)});
   }
   for (NamedEntry& entry : entries) {
-    if (uses[entry.dos_name] > 1) entry.dos_name = Utf8ToCp437(entry.host_name);
+    if (uses[entry.dos_name] > 1) entry.dos_name = SpellingOf(entry.host_name);
   }
   return entries;
 }

@@ -27,8 +27,9 @@ struct NamedEntry {
 };
 
 // The DOS names of `host_names`, entries of one directory, in their order:
-// each host name converted to CP437 and upper-cased, except that names which
-// would then be equal keep their host spelling.
+// each host name converted to CP437 (a backslash becoming '?') and
+// upper-cased, except that names which would then be equal keep their host
+// spelling.
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names);
 
 // Every entry of the host directory `host_dir` but "." and "..", in the order

@@ -204,11 +204,16 @@ TEST_F(DosTest, NamesOutsideCp437ShowQuestionMarksAndStillResolve) {
   tree_.Write("odd/\xE6\x97\xA5\xE6\x9C\xAC.txt", "japanese");
   tree_.Write("odd/caf\xC3\xA9.txt", "cafe");
   tree_.Write("odd/bad\xFF.txt", "bad");
+  tree_.Write("odd/back\\slash", "backslash");
+  tree_.Write("odd/esc\x1B[2J", "escape");
   const auto entries = dos_.FindAll("C:\\ODD\\*.*", kAttrAll);
   ASSERT_TRUE(entries.ok());
   std::vector<std::string> names = Names(entries.value);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "??.TXT", "BAD?.TXT", "CAF\x82.TXT"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "??.TXT", "BACK?SLASH", "BAD?.TXT",
+                                             "CAF\x82.TXT", "ESC\x1B[2J"}));
+  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\BACK?SLASH"), "backslash");
+  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\ESC\x1B[2J"), "escape");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\??.TXT"), "japanese");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\BAD?.TXT"), "bad");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\CAF\x82.TXT"), "cafe");
