@@ -489,29 +489,38 @@ struct Dos::Impl {
     return {std::move(parsed), DosError::kNone};
   }
 
-  // Finds the host entry of `dir` that the DOS name `dos` names. With
-  // `exact_name` the directory is always listed, so that the component's
-  // DOS name is the one the listing gives; else the obvious host spellings
-  // are tried first.
+  // Finds the host entry of `dir` that the DOS name `dos` names. The obvious
+  // host spellings (the name itself, then in lower case) are tried first and
+  // the directory is listed only when they miss, so that large directories
+  // stay fast. With `exact_name` the listing comes first, so that the
+  // component carries the DOS name the listing shows; a directory that
+  // cannot be listed still resolves through the spellings.
   static std::optional<Component> Resolve(const std::string& dir, const std::string& dos,
                                           bool exact_name) {
-    if (!exact_name) {
-      struct stat st;
-      std::string host = Cp437ToUtf8(dos);
-      if (::lstat(JoinHost(dir, host).c_str(), &st) == 0) return Component{dos, std::move(host)};
-      const std::string lower = LowerDos(dos);
-      if (lower != dos) {
-        host = Cp437ToUtf8(lower);
-        if (::lstat(JoinHost(dir, host).c_str(), &st) == 0) {
-          return Component{dos, std::move(host)};
-        }
-      }
+    const auto from_listing = [&](const std::vector<NamedEntry>& listing) {
+      const NamedEntry* match = FindDosName(listing, dos);
+      return match == nullptr ? std::nullopt
+                              : std::optional<Component>({match->dos_name, match->host_name});
+    };
+    std::optional<std::vector<NamedEntry>> listing;
+    if (exact_name) {
+      listing = ListDosNames(dir);
+      if (listing) return from_listing(*listing);
     }
-    const std::optional<std::vector<NamedEntry>> listing = ListDosNames(dir);
+    const auto by_spelling = [&](std::string_view spelling) -> std::optional<Component> {
+      std::string host = Cp437ToUtf8(spelling);
+      struct stat st;
+      if (::lstat(JoinHost(dir, host).c_str(), &st) != 0) return std::nullopt;
+      std::string dos_name = NameEntries({host})[0].dos_name;
+      return Component{std::move(dos_name), std::move(host)};
+    };
+    if (std::optional<Component> found = by_spelling(dos)) return found;
+    if (const std::string lower = LowerDos(dos); lower != dos) {
+      if (std::optional<Component> found = by_spelling(lower)) return found;
+    }
+    if (!exact_name) listing = ListDosNames(dir);
     if (!listing) return std::nullopt;
-    const NamedEntry* match = FindDosName(*listing, dos);
-    if (match == nullptr) return std::nullopt;
-    return Component{match->dos_name, match->host_name};
+    return from_listing(*listing);
   }
 
   DosResult<Located> Locate(std::string_view path, bool exact_names) const {

@@ -557,6 +557,27 @@ TEST_F(DosTest, TheHostWorkingDirectoryFollowsTheDosCurrentDirectory) {
   EXPECT_EQ(dos_.CurrentDirectory().value, "C:\\FILES");
 }
 
+TEST_F(DosTest, CurrentDirectoryGivesTheNamesTheListingShows) {
+  tree_.MakeDir("files/caf\xC3\xA9");
+  tree_.MakeDir("Data");
+  tree_.MakeDir("DATA");
+  const struct {
+    const char* path;
+    const char* current;
+  } cases[] = {
+      {"c:\\files", "C:\\FILES"},
+      {"Caf\x82", "C:\\FILES\\CAF\x82"},
+      {"C:\\Data", "C:\\Data"},  // the two spellings of one name keep their own
+      {"C:\\DATA", "C:\\DATA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(dos_.ChangeDir(c.path), DosError::kNone);
+    EXPECT_EQ(dos_.CurrentDirectory().value, c.current);
+  }
+  EXPECT_EQ(HostCwd(), RealPath(tree_.Path("DATA")));
+}
+
 TEST(DosDrivesTest, EachDriveKeepsItsCurrentDirectory) {
   TempTree tree;
   tree.MakeDir("c/files");
