@@ -1,6 +1,5 @@
 #include "platform/dos.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <unordered_map>
+#include <algorithm>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -435,7 +434,6 @@ struct ParsedPath {
 struct Located {
   std::size_t drive = 0;
   std::vector<Component> components;  // host names filled in (DOS spelling when new)
-  std::string parent;                 // host directory holding the last component
   std::string host_path;
   bool exists = false;
 };
@@ -550,7 +548,6 @@ struct Dos::Impl {
       parent = dir;
       dir = JoinHost(dir, component.host);
     }
-    located.parent = parent;
     located.host_path = dir;
     if (!IsHostDirectory(parent)) return {{}, DosError::kPathNotFound};
     if (last_found) {
@@ -558,11 +555,6 @@ struct Dos::Impl {
       located.exists = ::lstat(dir.c_str(), &st) == 0;
     }
     return {std::move(located), DosError::kNone};
-  }
-
-  // The error for a path whose last component names nothing.
-  static DosError Missing(bool directory) {
-    return directory ? DosError::kPathNotFound : DosError::kFileNotFound;
   }
 
   // Enters the current directory of the current drive on the host.
@@ -593,7 +585,8 @@ struct Dos::Impl {
 Dos::Dos(std::vector<DriveMapping> drives) : impl_(std::make_unique<Impl>()) {
   if (drives.empty()) drives.push_back({'C', "/"});
   for (DriveMapping& mapping : drives) {
-    impl_->drives.push_back({mapping.letter, NormalizeHostDir(mapping.host_dir), {}});
+    impl_->drives.push_back(
+        {UpperDos(std::string(1, mapping.letter))[0], NormalizeHostDir(mapping.host_dir), {}});
   }
   char cwd_buffer[PATH_MAX];
   const char* cwd = ::getcwd(cwd_buffer, sizeof cwd_buffer);
