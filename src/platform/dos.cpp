@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <algorithm>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -495,15 +495,14 @@ struct Dos::Impl {
   // cannot be listed still resolves through the spellings.
   static std::optional<Component> Resolve(const std::string& dir, const std::string& dos,
                                           bool exact_name) {
-    const auto from_listing = [&](const std::vector<NamedEntry>& listing) {
-      const NamedEntry* match = FindDosName(listing, dos);
-      return match == nullptr ? std::nullopt
-                              : std::optional<Component>({match->dos_name, match->host_name});
+    const auto from_listing = [&]() -> std::optional<std::optional<Component>> {
+      DosNameLookup lookup = FindDosNameIn(dir, dos);
+      if (!lookup.listed) return std::nullopt;
+      if (!lookup.entry) return std::optional<Component>();
+      return Component{std::move(lookup.entry->dos_name), std::move(lookup.entry->host_name)};
     };
-    std::optional<std::vector<NamedEntry>> listing;
     if (exact_name) {
-      listing = ListDosNames(dir);
-      if (listing) return from_listing(*listing);
+      if (std::optional<std::optional<Component>> listed = from_listing()) return *listed;
     }
     const auto by_spelling = [&](std::string_view spelling) -> std::optional<Component> {
       std::string host = Cp437ToUtf8(spelling);
@@ -516,9 +515,8 @@ struct Dos::Impl {
     if (const std::string lower = LowerDos(dos); lower != dos) {
       if (std::optional<Component> found = by_spelling(lower)) return found;
     }
-    if (!exact_name) listing = ListDosNames(dir);
-    if (!listing) return std::nullopt;
-    return from_listing(*listing);
+    if (exact_name) return std::nullopt;
+    return from_listing().value_or(std::nullopt);
   }
 
   DosResult<Located> Locate(std::string_view path, bool exact_names) const {

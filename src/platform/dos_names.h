@@ -40,6 +40,15 @@ std::optional<std::vector<NamedEntry>> ListDosNames(const std::string& host_dir)
 // first whose DOS name equals it without case; nullptr when none does.
 const NamedEntry* FindDosName(const std::vector<NamedEntry>& entries, std::string_view dos_name);
 
+// FindDosName over the listing of the host directory `host_dir`, keeping only
+// the entries that could match. `listed` is false when the directory cannot
+// be listed; `entry` is the match, if any.
+struct DosNameLookup {
+  bool listed = false;
+  std::optional<NamedEntry> entry;
+};
+DosNameLookup FindDosNameIn(const std::string& host_dir, std::string_view dos_name);
+
 // DOS matching of a name against a search pattern, without case: "?" takes
 // one character (or none at the end of the name or extension), "*" the rest
 // of the name or extension. A pattern with a dot matches the part before a dot

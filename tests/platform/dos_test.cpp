@@ -200,6 +200,17 @@ TEST_F(DosTest, HostNamesThatDifferOnlyInCaseKeepTheirSpelling) {
   EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\b.TXT"), "only");
 }
 
+TEST_F(DosTest, TheListingPrefersTheExactDosNameToAnotherCase) {
+  // Neither name can be tried by its spelling: both need the listing, where
+  // they collide and keep their own case.
+  tree_.Write("dup/bad\xFF", "lower");
+  tree_.Write("dup/BAD\xFE", "upper");
+  EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\BAD?"), "upper");
+  EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\bad?"), "lower");
+  const std::string other_case = ReadAll(dos_, "C:\\DUP\\Bad?");
+  EXPECT_TRUE(other_case == "lower" || other_case == "upper") << other_case;
+}
+
 TEST_F(DosTest, NamesOutsideCp437ShowQuestionMarksAndStillResolve) {
   tree_.Write("odd/\xE6\x97\xA5\xE6\x9C\xAC.txt", "japanese");
   tree_.Write("odd/caf\xC3\xA9.txt", "cafe");
