@@ -303,6 +303,21 @@ TEST_F(DosTest, DotsWorkAsInDosAndNeverClimbAboveTheRoot) {
   EXPECT_EQ(ReadAll(dos_, "\\FILES\\..\\..\\FILES\\Y.TXT"), "y");
 }
 
+TEST_F(DosTest, DotDotLeavesALinkedDirectoryTheWayItCame) {
+  tree_.Write("real/inner/r.txt", "r");
+  tree_.MakeDir("files");
+  ASSERT_EQ(::symlink("../real/inner", tree_.Path("files/link").c_str()), 0);
+  ASSERT_EQ(dos_.ChangeDir("C:\\FILES\\LINK"), DosError::kNone);
+  EXPECT_EQ(dos_.CurrentDirectory().value, "C:\\FILES\\LINK");
+  EXPECT_EQ(ReadAll(dos_, "R.TXT"), "r");
+  const auto dots = dos_.FindAll("..", kAttrAll);
+  ASSERT_TRUE(dots.ok());
+  EXPECT_EQ(Names(dots.value), (std::vector<std::string>{".."}));
+  ASSERT_EQ(dos_.ChangeDir(".."), DosError::kNone);
+  EXPECT_EQ(dos_.CurrentDirectory().value, "C:\\FILES");
+  EXPECT_EQ(HostCwd(), RealPath(tree_.Path("files")));
+}
+
 TEST(MatchesDosPatternTest, MatchesAsDosDoesWithoutCase) {
   const struct {
     const char* name;
