@@ -31,6 +31,9 @@ struct LabelRecord {
 // The bytes of `field` up to its first zero byte.
 std::string FieldText(std::span<const char> field);
 
+// The same bytes as a view into the field.
+std::string_view FieldView(std::span<const char> field);
+
 // Zero-fills `field`, then copies `text` to its start, cut to one byte less
 // than the field so that a zero byte always ends it.
 void SetFieldText(std::span<char> field, std::string_view text);
@@ -38,5 +41,11 @@ void SetFieldText(std::span<char> field, std::string_view text);
 // The 128 bytes of a record as stored, and back.
 std::array<char, kLabelRecordSize> EncodeRecord(const LabelRecord& record);
 LabelRecord DecodeRecord(std::span<const char, kLabelRecordSize> bytes);
+
+// A 64-bit hash of a file's bytes, fed block by block: start from
+// kFileHashStart and pass each block in file order. Every block but the last
+// must be a multiple of 8 bytes long.
+inline constexpr std::uint64_t kFileHashStart = 0xcbf29ce484222325u;
+std::uint64_t HashBlock(std::uint64_t hash, std::span<const char> block);
 
 }  // namespace vorrand
