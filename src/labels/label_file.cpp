@@ -46,20 +46,21 @@ DosResult<std::size_t> ReadBlock(DosFile& file, std::span<char> buffer) {
 // nullopt when it cannot be read.
 struct FileNow {
   std::vector<LabelRecord> records;
-  std::uint64_t hash = kFileHashStart;
+  std::uint64_t hash = 0;
 };
 
 std::optional<FileNow> ReadWholeFile(Dos& dos, const std::string& path) {
   DosResult<DosFile> opened = dos.Open(path, /*write=*/false);
   if (!opened.ok()) return std::nullopt;
   FileNow now;
+  FileHash hash;
   std::vector<char> buffer(kBlockSize);
   while (true) {
     const DosResult<std::size_t> got = ReadBlock(opened.value, buffer);
     if (!got.ok()) return std::nullopt;
     if (got.value == 0) break;
     const std::span<const char> block(buffer.data(), got.value);
-    now.hash = HashBlock(now.hash, block);
+    hash.Add(block);
     // A partial last record is no record.
     for (std::size_t at = 0; at + kLabelRecordSize <= block.size(); at += kLabelRecordSize) {
       now.records.push_back(DecodeRecord(
@@ -68,6 +69,7 @@ std::optional<FileNow> ReadWholeFile(Dos& dos, const std::string& path) {
     if (got.value < buffer.size()) break;
   }
   (void)opened.value.Close();  // only read: nothing can be lost at the close
+  now.hash = hash.value();
   return now;
 }
 
@@ -81,9 +83,9 @@ WriteOutcome WriteRecords(Dos& dos, const std::string& path, NextRecord next, st
   if (!replacement.ok()) return WriteOutcome::kCannotCreate;
   std::string buffer;
   buffer.reserve(kBlockSize);
-  *hash = kFileHashStart;
+  FileHash written;
   auto flush = [&]() -> bool {
-    *hash = HashBlock(*hash, buffer);
+    written.Add(buffer);
     const DosError error = replacement.value.file().Write(buffer);
     buffer.clear();
     return error == DosError::kNone;
@@ -102,6 +104,7 @@ WriteOutcome WriteRecords(Dos& dos, const std::string& path, NextRecord next, st
   }
   // Commit removes the new file itself when it fails.
   if (replacement.value.Commit() != DosError::kNone) return WriteOutcome::kWriteFailed;
+  *hash = written.value();
   return WriteOutcome::kWritten;
 }
 
@@ -183,18 +186,32 @@ LabelRecord DecodeRecord(std::span<const char, kLabelRecordSize> bytes) {
   return record;
 }
 
-std::uint64_t HashBlock(std::uint64_t hash, std::span<const char> block) {
-  // FNV-1a over 8-byte words, then over the bytes left at the end.
+void FileHash::Add(std::span<const char> block) {
+  length_ += block.size();
+  // Four independent lanes let the multiplications overlap.
   std::size_t at = 0;
-  for (; at + 8 <= block.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, block.data() + at, 8);
-    hash = (hash ^ word) * kHashPrime;
+  for (; at + 32 <= block.size(); at += 32) {
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      std::uint64_t word;
+      std::memcpy(&word, block.data() + at + 8 * lane, 8);
+      lanes_[lane] = (lanes_[lane] ^ word) * kHashPrime;
+    }
   }
   for (; at < block.size(); ++at) {
-    hash = (hash ^ static_cast<unsigned char>(block[at])) * kHashPrime;
+    lanes_[0] = (lanes_[0] ^ static_cast<unsigned char>(block[at])) * kHashPrime;
   }
+}
+
+std::uint64_t FileHash::value() const {
+  std::uint64_t hash = length_;
+  for (const std::uint64_t lane : lanes_) hash = (hash ^ lane) * kHashPrime;
   return hash;
+}
+
+std::uint64_t FileHashOf(std::span<const char> bytes) {
+  FileHash hash;
+  hash.Add(bytes);
+  return hash.value();
 }
 
 void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelList& labels) {
@@ -216,14 +233,14 @@ void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelLi
   const DosResult<FileFacts> facts = dos.Facts(path);
 
   labels.FreeLabelList();
-  std::uint64_t hash = kFileHashStart;
+  FileHash hash;
   std::vector<char> buffer(kBlockSize);
   while (true) {
     const DosResult<std::size_t> got = ReadBlock(file, buffer);
     if (!got.ok()) EndWithRunTimeError(got.error);
     if (got.value % kLabelRecordSize != 0) EndWithRunTimeError(DosError::kReadPastEnd);
     const std::span<const char> block(buffer.data(), got.value);
-    hash = HashBlock(hash, block);
+    hash.Add(block);
     for (std::size_t at = 0; at < block.size(); at += kLabelRecordSize) {
       labels.AppendLoaded(DecodeRecord(
           std::span<const char, kLabelRecordSize>(block.data() + at, kLabelRecordSize)));
@@ -236,7 +253,7 @@ void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelLi
   LoadedFileFacts& loaded = labels.loaded();
   loaded.existed = true;
   loaded.facts = facts.ok() ? facts.value : FileFacts{};
-  loaded.hash = hash;
+  loaded.hash = hash.value();
 }
 
 SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelList& labels) {

@@ -124,7 +124,7 @@ TEST_F(LabelFileTest, LoadsTheRecordsInFileOrderWithTheCursorOnTheFirst) {
   const LoadedFileFacts& loaded = labels_.loaded();
   EXPECT_TRUE(loaded.existed);
   EXPECT_EQ(loaded.facts.size, 3 * 128);
-  EXPECT_EQ(loaded.hash, HashBlock(kFileHashStart, bytes));
+  EXPECT_EQ(loaded.hash, FileHashOf(bytes));
 }
 
 TEST_F(LabelFileTest, LoadsFilesLargerThanOneReadBlock) {
@@ -138,7 +138,7 @@ TEST_F(LabelFileTest, LoadsFilesLargerThanOneReadBlock) {
   LoadLabelFile(screen_, dos_, kLabelDir, labels_);
   EXPECT_EQ(labels_.Count(), 20'001u);
   EXPECT_EQ(FileBytes(RecordsOf(labels_)), bytes);
-  EXPECT_EQ(labels_.loaded().hash, HashBlock(kFileHashStart, bytes));
+  EXPECT_EQ(labels_.loaded().hash, FileHashOf(bytes));
 }
 
 TEST_F(LabelFileTest, AnEmptyFileGivesAnEmptyListThatSavesAsAnEmptyFile) {
