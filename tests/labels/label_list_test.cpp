@@ -200,7 +200,9 @@ TEST(SortLabelListTest, GivesExactlyThePassExchangeResultOnRandomLists) {
   std::mt19937 random(20261222);
   // Few distinct paths, so that equal paths and shared beginnings are common;
   // some bytes from 128 up to catch signed comparisons.
-  const std::vector<std::string> parts = {"A", "B", "AB", "\x82", "a", "Z", "\\", ".TXT", "0"};
+  // A long part makes paths that agree far beyond their common beginning.
+  const std::vector<std::string> parts = {"A", "B",  "AB",   "\x82", "a",
+                                          "Z", "\\", ".TXT", "0",    "SUBDIRECTORY\\"};
   for (const std::size_t size : {0u, 1u, 2u, 3u, 10u, 50u, 400u}) {
     for (int round = 0; round < 5; ++round) {
       SCOPED_TRACE("size " + std::to_string(size) + " round " + std::to_string(round));
