@@ -232,6 +232,7 @@ void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelLi
   const DosResult<FileFacts> facts = dos.Facts(path);
 
   labels.FreeLabelList();
+  labels.ClearJournal();
   FileHash hash;
   // A small file needs no large buffer; at least one record's room lets the
   // loop see the end of an empty file.
@@ -271,6 +272,9 @@ SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, L
         &hash);
     labels.LabelCursorLast();
     if (outcome != WriteOutcome::kWritten) return Reported(screen, outcome);
+    // The list becomes the file written, so that a later save starts from it.
+    labels.ReplaceAllRecords(merged);
+    labels.ClearJournal();
     RememberWritten(dos, path, hash, labels);
     TimedNotice(screen, kMergedNotice, kNoticeMs);
     return SaveResult::kMerged;
@@ -289,6 +293,7 @@ SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, L
       &hash);
   labels.LabelCursorLast();
   if (outcome != WriteOutcome::kWritten) return Reported(screen, outcome);
+  labels.ClearJournal();
   RememberWritten(dos, path, hash, labels);
   return SaveResult::kSaved;
 }
