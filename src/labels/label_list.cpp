@@ -188,6 +188,30 @@ void LabelList::AppendLoaded(const LabelRecord& record) {
   cursor_ = node;
 }
 
+void LabelList::ReplaceAllRecords(const std::vector<LabelRecord>& records) {
+  LabelNode* node = First();
+  LabelNode* last = nullptr;
+  std::size_t index = 0;
+  for (; node != nullptr && index < records.size(); node = node->next, ++index) {
+    node->record = records[index];
+    last = node;
+  }
+  // Nodes left over go; records left over get new nodes.
+  while (node != nullptr) {
+    LabelNode* next = node->next;
+    delete node;
+    node = next;
+  }
+  if (last != nullptr) last->next = nullptr;
+  cursor_ = last;
+  for (; index < records.size(); ++index) AppendLoaded(records[index]);
+  sorted_ = true;
+  for (LabelNode* p = First(); p != nullptr && p->next != nullptr && sorted_; p = p->next) {
+    sorted_ = ComparePathFields(p->record, p->next->record) <= 0;
+  }
+  LabelCursorLast();
+}
+
 void LabelList::FreeLabelList() {
   LabelCursorLast();
   while (cursor_ != nullptr) {
