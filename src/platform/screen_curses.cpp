@@ -351,7 +351,10 @@ class TerminalScreen final : public Screen {
 
   // ---- Keys, tones, time -------------------------------------------------
 
+  void Refresh() override { Flush(); }
+
   Key ReadKey() override {
+    CheckBreak();
     EnterFullScreen();
     Flush();
     for (;;) {
@@ -360,6 +363,7 @@ class TerminalScreen final : public Screen {
   }
 
   std::optional<Key> ReadKeyWithin(int ms) override {
+    CheckBreak();
     EnterFullScreen();
     Flush();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

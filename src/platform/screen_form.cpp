@@ -1,6 +1,12 @@
 // Input forms over any Screen: one edit text per form (the field with the
 // cursor), written back to its variable when the cursor leaves the field or
 // the finish key ends the form.
+//
+// The fields are edited here on the kit's cells rather than in curses' form
+// library: its field buffers hold text in the locale's encoding, so a
+// terminal without UTF-8 could not keep the CP437 characters of a label, its
+// pad character is a single byte where unfilled positions show a middle dot,
+// and a field cannot hold a start value longer than itself whole.
 
 #include <algorithm>
 #include <cstddef>

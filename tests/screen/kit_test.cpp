@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/pty_terminal.h"
+#include "support/temp_tree.h"
 
 namespace vorrand::test {
 namespace {
@@ -104,6 +105,16 @@ TEST(MessageBoxTest, ClosingGivesBackTheCellsUnderIt) {
     EXPECT_EQ(run.vt.CellColour(row, 25), kBackground);
     EXPECT_EQ(run.vt.CellColour(row, 55), kBackground);
   }
+}
+
+TEST(MessageBoxTest, ShowsWhileTheProgramWorksWithoutReadingKeys) {
+  TempTree tree;
+  PtyOptions options;
+  options.env = {"KIT_DEMO_STOP=" + tree.Path("stop")};
+  DemoRun run({"progress"}, "Reading directory", options);
+  EXPECT_EQ(run.vt.Text(1, 1, 7), "WORKING");
+  tree.Write("stop", "");
+  EXPECT_TRUE(run.vt.WaitForText("DONE"));
 }
 
 TEST(ErrorBoxTest, FillsItsFrameWithTheTextAndWaitsForAKey) {

@@ -3,11 +3,14 @@
 // read. Most scenarios draw a background first, so that a test can see what a
 // box covers and what comes back when it closes.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/program_end.h"
@@ -199,6 +202,20 @@ int Run(const std::vector<std::string>& args) {
     screen->CloseWindow();
     screen->EndFullScreen();
     screen->WriteLine("after full screen");
+  } else if (scenario == "progress") {
+    // A progress notice over work that reads no key: it shows while the
+    // work runs, and goes when it ends.
+    DrawBackground(*screen);
+    Status(*screen, "WORKING");
+    MessageBox(*screen, "Reading directory");
+    const char* stop = std::getenv("KIT_DEMO_STOP");
+    std::error_code error;
+    while (stop != nullptr && !std::filesystem::exists(stop, error)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    screen->CloseWindow();
+    Status(*screen, "DONE");
+    Finish(*screen);
   } else if (scenario == "many-lines") {
     for (int line = 1; line <= 30; ++line) screen->WriteLine("line " + std::to_string(line));
     MessageBox(*screen, "Sorting YAPPLBL.SYS records");
