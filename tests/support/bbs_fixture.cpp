@@ -1,0 +1,66 @@
+#include "support/bbs_fixture.h"
+
+#include <algorithm>
+
+namespace vorrand::test {
+
+std::string InitSrvText(const InitValues& values) {
+  std::map<int, std::string> lines = {
+      {1, values.callsign},     {2, "1"},  {3, "F6XYZ"},  {4, "0"},
+      {5, values.label_dir},    {6, "C:\\FBB\\MAIL\\"},  {7, "C:\\FBB\\BIN\\"},
+      {8, "C:\\FBB\\DOC\\"},    {9, values.file_area},    {10, "1"},
+      {11, "30"},               {12, "C:\\FBB\\WP\\"},     {13, "0"},
+      {14, values.mail_import}, {15, "C:\\FBB\\MAIL\\MAIL.OUT"}};
+  std::string text = values.version + "\r\n# Configuration of the test BBS\r\n";
+  for (int line = 1; line <= 29; ++line) {
+    if (line == 10) text += "#\r\n# The rest is the BBS's own\r\n";
+    const auto it = lines.find(line);
+    text += (it == lines.end() ? std::to_string(line * 10) : it->second) + "\r\n";
+  }
+  return text;
+}
+
+BbsFixture::BbsFixture(const InitValues& values, std::string_view label_file) {
+  tree_.Write("FBB/INIT.SRV", InitSrvText(values));
+  tree_.MakeDir("FBB/SYSTEM");
+  tree_.MakeDir("FBB/MAIL");
+  tree_.MakeDir("FILES");
+  tree_.Write("FBB/SYSTEM/YAPPLBL.SYS", label_file);
+}
+
+std::string BbsFixture::HostOf(std::string_view dos_path) const {
+  std::string rest(dos_path.substr(dos_path.size() >= 2 && dos_path[1] == ':' ? 2 : 0));
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+  return tree_.Path(rest);
+}
+
+void BbsFixture::WriteFile(std::string_view dos_path, std::string_view bytes) const {
+  std::string relative = HostOf(dos_path).substr(tree_.root().size() + 1);
+  tree_.Write(relative, bytes);
+}
+
+std::string BbsFixture::ReadFile(std::string_view dos_path) const {
+  return tree_.Read(HostOf(dos_path).substr(tree_.root().size() + 1));
+}
+
+void BbsFixture::WriteLabelFile(std::string_view bytes) const {
+  tree_.Write("FBB/SYSTEM/YAPPLBL.SYS", bytes);
+}
+
+std::string BbsFixture::ReadLabelFile() const { return tree_.Read("FBB/SYSTEM/YAPPLBL.SYS"); }
+
+std::vector<std::string> BbsFixture::Env(const std::vector<std::string>& extra) const {
+  std::vector<std::string> env = {"FBB=C:\\FBB", "VORRAND_DRIVES=C=" + tree_.root()};
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+std::unique_ptr<PtyTerminal> BbsFixture::Start(const std::vector<std::string>& extra_env,
+                                               PtyOptions options) const {
+  options.env = Env(extra_env);
+  if (options.cwd.empty()) options.cwd = tree_.root();
+  return std::make_unique<PtyTerminal>(VORRAND_BINARY, std::vector<std::string>{}, options);
+}
+
+}  // namespace vorrand::test
