@@ -37,9 +37,8 @@ std::string ModifiedTime(const std::string& host_path) {
   return std::to_string(facts.st_mtim.tv_sec) + "." + std::to_string(facts.st_mtim.tv_nsec);
 }
 
-TEST(StartUpTest, MissingOrEmptyFbbVariableIsReportedAndEndsWithStatus1) {
-  // "FBB=" with nothing after it removes the variable; an empty value is set
-  // through the shell-free environment as an empty string by the harness.
+TEST(StartUpTest, MissingFbbVariableIsReportedAndEndsWithStatus1) {
+  // "FBB=" with nothing after it removes the variable from the environment.
   BbsFixture bbs;
   PtyOptions options;
   options.cwd = bbs.tree().root();
