@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
@@ -28,5 +29,46 @@ void TouchCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, 
 // or nullopt after Esc.
 std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,
                                           std::string_view title);
+
+// The selected entries: the tagged ones in list order (walked from
+// FirstEntry) when view.tagged_count is not 0, else the entry under the
+// cursor; none on a page without entries.
+std::vector<DirEntry*> SelectedEntries(const ViewState& view, DirList& list);
+
+// True when `destination` (ending with a backslash) is the browsed directory:
+// the same text, or the same host directory named another way.
+bool IsSameDirectory(const Dos& dos, const ViewState& view, std::string_view destination);
+
+// The per-entry steps of the commands, each under its own notices. The file
+// is current path + the entry's name. Each returns true when it did its work
+// on the file; on a failure it shows a notice of 1,200 ms and changes no
+// label.
+//
+// Erases the file; its record is removed (LabelList::Remove), the label link
+// cleared and the dirty flag set. "Cannot delete: " + name when the erase is
+// refused; the record then stays.
+bool DeleteEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry);
+// Copies the file to destination + name in 2,048-byte blocks, overwriting a
+// file there. A labelled file gets a second record appended after the last
+// node (same label bytes, NowStamp, zero Reserved). Refusals: "Cannot
+// create: " (source not openable for reading and writing, destination not
+// creatable), "Cannot write: " (a read, write or close failure; the partial
+// destination is removed), "Path too long: " (the new path of a labelled
+// file exceeds 79 characters), each followed by destination + name; and the
+// same-directory notice when destination + name is the source file itself.
+bool CopyEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry,
+               std::string_view destination);
+// As CopyEntry, then erases the source and points the record's Path at the
+// new file (Label, Stamp, Reserved and the node's place kept). A source that
+// cannot be erased gives "Cannot delete: " + name, and the move then counts
+// as a copy: the copy gets a record as CopyEntry gives it. Any failure of
+// the copy keeps the source and its record.
+bool MoveEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry,
+               std::string_view destination);
+// Sets the file's DOS date and time to now (seconds halved) and restamps its
+// record with NowStamp, setting the dirty flag. "Cannot open: " + name when
+// the file cannot be opened for reading and writing (a directory, a
+// read-only file).
+bool TouchEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry);
 
 }  // namespace vorrand

@@ -20,6 +20,13 @@ struct SendOptions {
   std::int16_t chunk_size = 5000;
 };
 
+// Results of SendFile and PostFile.
+inline constexpr int kPosted = 0;
+inline constexpr int kPostFailed = 255;
+
+// The work directory the encoder runs in, made in the browsed directory.
+inline constexpr std::string_view kWorkDirName = "$$TEMP$$.DIR";
+
 // What PostFile needs of the BBS's configuration.
 struct PostTarget {
   std::string fbb_dir;      // ends with a backslash
@@ -32,11 +39,33 @@ struct PostTarget {
 void SendCommand(Screen& screen, Dos& dos, const PostTarget& target, SendOptions& options,
                  ViewState& view, DirList& list);
 
-// The dialog for `name`; true when accepted (options then hold the values).
+// Takes the cursor bar off, asks for the options of `name` (a file of the
+// current directory) and posts it. kPosted when sent; kPostFailed when the
+// dialog was cancelled or the posting failed.
+int SendFile(Screen& screen, Dos& dos, const PostTarget& target, SendOptions& options,
+             const ViewState& view, std::string_view name);
+
+// The dialog for `name`: runs again until the destination has more than 2
+// characters and the type is "P" or "B", or until Esc. True when accepted.
+// The values of the fields left are stored in `options` also when the dialog
+// is cancelled, so that the next dialog starts from them.
 bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options);
 
-// Encodes `name` (a file of the current directory) and appends one block per
-// output file to the mail-import file. 0 when posted, 255 when it failed.
+// Encodes `name` (a file of the current directory) with the FBB directory's
+// 7PLUS.EXE in the work directory and appends one block per output file to
+// the mail-import file:
+//   "SB " or "SP ", destination, " < ", callsign up to its first "."
+//   output file name, " [", count of files in the work directory, " file(s)]"
+//   an empty line, then the output file's lines (CR LF line ends).
+// While appending it holds the lock file beside the mail-import file (its
+// extension replaced by "LCK"), waiting up to 30 seconds for the BBS to let go
+// of one that exists; one older than an hour is stale and removed.
+// kPosted when posted (also when the encoder wrote nothing); kPostFailed when
+// the encoder did not run, the work directory or the mail-import file could
+// not be made, opened or written, or the lock stayed, each failure but the
+// first and an unreadable output file after a notice of its own. The browsed
+// directory is current again on return and holds no work directory; blocks
+// appended before a failure stay.
 int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
              std::string_view name);
 

@@ -1,0 +1,322 @@
+#include "commands/file_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "util/boxes.h"
+#include "util/calendar.h"
+#include "util/text.h"
+
+namespace vorrand {
+namespace {
+
+constexpr std::size_t kCopyBlockBytes = 2048;
+constexpr int kDestinationWidth = 40;
+
+constexpr int kQuestionColumn = 22;
+constexpr int kQuestionRow = 13;
+
+constexpr int kDialogLeft = 18, kDialogTop = 12, kDialogRight = 62, kDialogBottom = 14;
+constexpr int kDialogFieldColumn = 20, kDialogFieldRow = 13;
+constexpr Colour kDialogColour{15, 4};
+constexpr Colour kDialogTitleColour{1, 4};
+constexpr Colour kDialogFieldActive{14, 4};
+constexpr Colour kDialogFieldInactive{15, 4};
+
+constexpr char kCopyTitle[] = "[ Copy files to: ]";
+constexpr char kMoveTitle[] = "[ Move files to: ]";
+constexpr char kCopySameDirectory[] = "Cannot copy file(s) to the same directory!!";
+constexpr char kMoveSameDirectory[] = "Cannot move file(s) to the same directory!!";
+
+enum class Transfer : std::uint8_t { kCopy, kMove };
+
+// A directory path as Identity takes it: without its trailing backslash,
+// except at a root ("\", "C:\"), where the backslash is the whole path.
+std::string DirectoryForIdentity(std::string_view directory) {
+  std::string path(directory);
+  if (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
+  return path;
+}
+
+// The record of a copied labelled file: the source's 40 label bytes as they
+// are, a new stamp and the zero Reserved of every record the program makes.
+LabelRecord CopiedRecord(const LabelRecord& source, std::string_view new_path) {
+  LabelRecord record;
+  SetFieldText(record.path, new_path);
+  record.label = source.label;
+  record.stamp = NowStamp();
+  return record;
+}
+
+void AppendCopiedRecord(LabelList& labels, ViewState& view, LabelNode& source,
+                        std::string_view new_path) {
+  const LabelRecord record = CopiedRecord(source.record, new_path);
+  labels.LabelCursorLast();
+  labels.set_cursor(labels.Insert(nullptr, record));
+  view.dirty = true;
+}
+
+void RefuseEntry(Screen& screen, std::string_view notice) {
+  screen.CloseWindow();  // the progress notice
+  TimedNotice(screen, notice);
+}
+
+// Copies `source_path` to `target_path` block by block. True when the whole
+// file was written and both files closed cleanly; on false the target file
+// is gone and the notice of the failure has been shown. The progress notice
+// is left open.
+bool CopyFileBlocks(Screen& screen, Dos& dos, const std::string& source_path,
+                    const std::string& target_path, std::string_view same_directory_notice) {
+  const std::string cannot_create = "Cannot create: " + target_path;
+  DosResult<DosFile> source = dos.Open(source_path, /*write=*/true);
+  if (!source.ok()) {
+    RefuseEntry(screen, cannot_create);
+    return false;
+  }
+  // Creating the target empties it: when it is the source itself (a link, a
+  // path that reaches the same file), the source would be lost.
+  const DosResult<HostIdentity> source_id = dos.Identity(source_path);
+  const DosResult<HostIdentity> target_id = dos.Identity(target_path);
+  if (!source_id.ok()) {
+    RefuseEntry(screen, cannot_create);
+    return false;
+  }
+  if (target_id.ok() && target_id.value == source_id.value) {
+    RefuseEntry(screen, same_directory_notice);
+    return false;
+  }
+  DosResult<DosFile> target = dos.Create(target_path);
+  if (!target.ok()) {
+    RefuseEntry(screen, cannot_create);
+    return false;
+  }
+
+  std::array<char, kCopyBlockBytes> buffer;
+  bool complete = true;
+  while (complete) {
+    const DosResult<std::size_t> read = source.value.Read(buffer);
+    if (!read.ok()) {
+      complete = false;
+    } else if (read.value == 0) {
+      break;
+    } else if (target.value.Write(std::string_view(buffer.data(), read.value)) != DosError::kNone) {
+      complete = false;
+    }
+  }
+  const DosError target_closed = target.value.Close();
+  const DosError source_closed = source.value.Close();
+  if (complete && target_closed == DosError::kNone && source_closed == DosError::kNone) {
+    return true;
+  }
+  // A partial copy must not pass for the file: it goes, and the source stays.
+  // Should that erase fail as well, the notice still names the file.
+  static_cast<void>(dos.Erase(target_path));
+  RefuseEntry(screen, "Cannot write: " + target_path);
+  return false;
+}
+
+// The steps shared by CopyEntry and MoveEntry.
+bool TransferEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
+                   DirEntry& entry, std::string_view destination, Transfer transfer) {
+  const std::string& name = entry.data.name;
+  const bool move = transfer == Transfer::kMove;
+  MessageBox(screen, (move ? "Moving " : "Copying ") + name);
+  screen.Delay(kProgressNoticeMs);
+
+  const std::string source_path = view.current_path + name;
+  const std::string target_path = std::string(destination) + name;
+  if (entry.label != nullptr && target_path.size() >= kPathFieldSize) {
+    RefuseEntry(screen, "Path too long: " + target_path);
+    return false;
+  }
+  if (!CopyFileBlocks(screen, dos, source_path, target_path,
+                      move ? kMoveSameDirectory : kCopySameDirectory)) {
+    return false;
+  }
+
+  if (!move) {
+    if (entry.label != nullptr) AppendCopiedRecord(labels, view, *entry.label, target_path);
+    screen.CloseWindow();
+    return true;
+  }
+  if (dos.Erase(source_path) != DosError::kNone) {
+    // The file now stands in both places: the copy is labelled as a copy.
+    if (entry.label != nullptr) AppendCopiedRecord(labels, view, *entry.label, target_path);
+    RefuseEntry(screen, "Cannot delete: " + name);
+    return false;
+  }
+  if (entry.label != nullptr) {
+    labels.SetPath(entry.label, target_path);
+    view.dirty = true;
+  }
+  screen.CloseWindow();
+  return true;
+}
+
+void TransferCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
+                     DirList& list, Transfer transfer) {
+  if (view.CursorEntry() == nullptr) return;
+  const bool move = transfer == Transfer::kMove;
+  const std::optional<std::string> destination =
+      AskDestination(screen, view, move ? kMoveTitle : kCopyTitle);
+  if (!destination) return;
+  if (IsSameDirectory(dos, view, *destination)) {
+    TimedNotice(screen, move ? kMoveSameDirectory : kCopySameDirectory);
+    return;
+  }
+  for (DirEntry* entry : SelectedEntries(view, list)) {
+    if (move) {
+      MoveEntry(screen, dos, labels, view, *entry, *destination);
+    } else {
+      CopyEntry(screen, dos, labels, view, *entry, *destination);
+    }
+  }
+  SortLabelList(screen, labels);
+}
+
+// The question box must stay on the screen: a long name moves it left, so
+// that the answer field stays visible.
+int QuestionColumn(std::string_view prompt) {
+  const int width = static_cast<int>(prompt.size()) + 2;
+  return std::clamp(kScreenColumns - width, 1, kQuestionColumn);
+}
+
+}  // namespace
+
+std::vector<DirEntry*> SelectedEntries(const ViewState& view, DirList& list) {
+  std::vector<DirEntry*> entries;
+  if (view.tagged_count == 0) {
+    if (DirEntry* entry = view.CursorEntry(); entry != nullptr) entries.push_back(entry);
+    return entries;
+  }
+  for (DirEntry* entry = list.FirstEntry(); entry != nullptr; entry = entry->next) {
+    if (entry->tagged != 0) entries.push_back(entry);
+  }
+  return entries;
+}
+
+bool IsSameDirectory(const Dos& dos, const ViewState& view, std::string_view destination) {
+  if (destination == view.current_path) return true;
+  const DosResult<HostIdentity> here = dos.Identity(DirectoryForIdentity(view.current_path));
+  const DosResult<HostIdentity> there = dos.Identity(DirectoryForIdentity(destination));
+  return here.ok() && there.ok() && here.value == there.value;
+}
+
+std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,
+                                          std::string_view title) {
+  std::string text = view.current_path;
+  const std::string start = text;
+  if (!screen.OpenWindow(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom)) {
+    return std::nullopt;
+  }
+  DrawBox(screen, kDialogLeft, kDialogTop, kDialogRight, kDialogBottom, FrameStyle::kDouble,
+          kDialogColour);
+  screen.Put(kDialogFieldColumn, kDialogTop, title, kDialogTitleColour);
+
+  FormSpec spec;
+  FormField field;
+  field.column = kDialogFieldColumn;
+  field.row = kDialogFieldRow;
+  field.picture = RepeatChar('!', kDestinationWidth);
+  field.text = &text;
+  spec.fields.push_back(std::move(field));
+  spec.active = kDialogFieldActive;
+  spec.inactive = kDialogFieldInactive;
+  spec.message = kDialogColour;
+  spec.enter_finishes = true;
+  const FormEnd end = screen.RunForm(spec);
+  screen.CloseWindow();
+  if (end == FormEnd::kEsc) return std::nullopt;
+
+  // A start value longer than the field shows its first 40 characters; taken
+  // unchanged, it stands for itself whole.
+  if (start.size() > static_cast<std::size_t>(kDestinationWidth) &&
+      text == std::string_view(start).substr(0, kDestinationWidth)) {
+    text = start;
+  }
+  if (text.empty() || text.back() != '\\') text += '\\';
+  return Cap255(text);
+}
+
+bool DeleteCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list) {
+  DirEntry* cursor_entry = view.CursorEntry();
+  if (cursor_entry == nullptr) return false;
+  std::string prompt;
+  if (view.tagged_count != 0) {
+    prompt = "Delete all tagged files? [Y/N]: ";
+  } else {
+    if (cursor_entry->data.is_directory()) return false;
+    prompt = Cap255("Delete " + cursor_entry->data.name + " ? [Y/N]: ");
+  }
+  bool answer = false;
+  AskYesNo(screen, QuestionColumn(prompt), kQuestionRow, prompt, FrameStyle::kDouble,
+           PromptColours{}, answer);
+  if (!answer) return false;
+  for (DirEntry* entry : SelectedEntries(view, list)) {
+    DeleteEntry(screen, dos, labels, view, *entry);
+  }
+  return true;
+}
+
+bool DeleteEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry) {
+  MessageBox(screen, "Deleting " + entry.data.name);
+  if (dos.Erase(view.current_path + entry.data.name) != DosError::kNone) {
+    RefuseEntry(screen, "Cannot delete: " + entry.data.name);
+    return false;
+  }
+  if (entry.label != nullptr) {
+    labels.Remove(entry.label);
+    entry.label = nullptr;
+    view.dirty = true;
+  }
+  screen.CloseWindow();
+  return true;
+}
+
+void CopyCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list) {
+  TransferCommand(screen, dos, labels, view, list, Transfer::kCopy);
+}
+
+void MoveCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list) {
+  TransferCommand(screen, dos, labels, view, list, Transfer::kMove);
+}
+
+bool CopyEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry,
+               std::string_view destination) {
+  return TransferEntry(screen, dos, labels, view, entry, destination, Transfer::kCopy);
+}
+
+bool MoveEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry,
+               std::string_view destination) {
+  return TransferEntry(screen, dos, labels, view, entry, destination, Transfer::kMove);
+}
+
+void TouchCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list) {
+  for (DirEntry* entry : SelectedEntries(view, list)) {
+    TouchEntry(screen, dos, labels, view, *entry);
+  }
+}
+
+bool TouchEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry) {
+  const std::uint32_t packed = PackDosTime(NowDateTime());
+  const std::string cannot_open = "Cannot open: " + entry.data.name;
+  DosResult<DosFile> file = dos.Open(view.current_path + entry.data.name, /*write=*/true);
+  if (!file.ok()) {
+    TimedNotice(screen, cannot_open);
+    return false;
+  }
+  const DosError set = file.value.SetPackedTime(packed);
+  const DosError closed = file.value.Close();
+  if (set != DosError::kNone || closed != DosError::kNone) {
+    TimedNotice(screen, cannot_open);
+    return false;
+  }
+  if (entry.label != nullptr) {
+    labels.SetStamp(entry.label, NowStamp());
+    view.dirty = true;
+  }
+  return true;
+}
+
+}  // namespace vorrand

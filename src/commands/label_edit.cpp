@@ -1,0 +1,100 @@
+#include "commands/label_edit.h"
+
+#include <string>
+
+#include "browser/browser.h"
+#include "browser/dir_list.h"
+#include "util/boxes.h"
+#include "util/calendar.h"
+#include "util/text.h"
+
+namespace vorrand {
+namespace {
+
+constexpr int kLabelColumn = 40;
+constexpr int kLabelPositions = 39;
+constexpr Colour kFieldActive{14, 0};
+constexpr Colour kFieldInactive{15, 0};
+constexpr Colour kFormMessage{15, 0};
+constexpr char kOrphanMark[] = "[ Orphan ]";
+
+// Links a new record for `path` into the label list at its sorted place: the
+// walk from the first node stops on the first node whose Path is not less
+// than `path`, or on the last node. The label cursor stays where the walk
+// stopped; no record moves between nodes, so every label link stays valid.
+LabelNode* InsertSorted(LabelList& labels, const LabelRecord& record) {
+  if (labels.empty()) return labels.Insert(nullptr, record);
+  const std::string path = FieldText(record.path);
+  labels.LabelCursorFirst();
+  LabelNode* node = labels.cursor();
+  while (ComparePaths(path, FieldText(node->record.path)) > 0 && node->next != nullptr) {
+    node = node->next;
+  }
+  labels.set_cursor(node);
+  if (ComparePaths(path, FieldText(node->record.path)) <= 0) return labels.Insert(node, record);
+  return labels.Insert(nullptr, record);
+}
+
+// Shows the label column of the cursor row as the edit left it. Unlike a page
+// drawing, "." and ".." without a label show the orphan mark too.
+void DrawLabelColumn(Screen& screen, int row, const DirEntry& entry) {
+  screen.Fill(kLabelColumn, row, kScreenColumns - kLabelColumn + 1, ' ', kPageColour);
+  if (entry.label != nullptr) {
+    screen.Put(kLabelColumn, row, FieldText(entry.label->record.label), kPageColour);
+  } else {
+    screen.Put(kLabelColumn, row, kOrphanMark, kPageColour);
+  }
+}
+
+}  // namespace
+
+void EditLabel(Screen& screen, LabelList& labels, ViewState& view) {
+  DirEntry* entry = view.CursorEntry();
+  if (entry == nullptr) {
+    Beep(screen);
+    return;
+  }
+  const int row = ScreenRowOf(view.cursor_row);
+  CursorBarOff(screen, view);
+
+  std::string text = entry->label != nullptr ? FieldText(entry->label->record.label) : "";
+  FormSpec spec;
+  FormField field;
+  field.column = kLabelColumn;
+  field.row = row;
+  field.picture = RepeatChar('*', kLabelPositions);
+  field.text = &text;
+  spec.fields.push_back(std::move(field));
+  spec.active = kFieldActive;
+  spec.inactive = kFieldInactive;
+  spec.message = kFormMessage;
+  spec.enter_finishes = true;
+  screen.SetCursorShape(CursorShape::kNormal);
+  const FormEnd end = screen.RunForm(spec);
+
+  if (end != FormEnd::kEsc) {
+    if (entry->label != nullptr) {
+      labels.SetLabel(entry->label, text);
+      view.dirty = true;
+    } else {
+      const std::string path = view.current_path + entry->data.name;
+      if (path.size() >= kPathFieldSize) {
+        // Cut to fit, the record would name no file and no scan would link it.
+        TimedNotice(screen, "Path too long for YAPPLBL.SYS");
+      } else {
+        LabelRecord record;
+        SetFieldText(record.path, path);
+        SetFieldText(record.label, text);
+        record.stamp = NowStamp();
+        entry->label = InsertSorted(labels, record);
+        view.dirty = true;
+      }
+    }
+  }
+
+  DrawLabelColumn(screen, row, *entry);
+  CursorBarOn(screen, view);
+  screen.SetCursorShape(CursorShape::kHidden);
+}
+
+}  // namespace vorrand

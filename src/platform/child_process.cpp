@@ -1,0 +1,103 @@
+#include "platform/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vorrand {
+
+namespace {
+
+// The signals a shell lets through to its foreground child only.
+constexpr int kKeyboardSignals[] = {SIGINT, SIGQUIT};
+
+// Why execv refused `host_program`, in the terms of a program start.
+ChildStart StartFailure(const std::string& host_program, int error) {
+  switch (error) {
+    case ENOENT: {
+      // ENOENT covers a missing file and a missing directory alike; tell
+      // them apart by the directory.
+      const std::string::size_type slash = host_program.rfind('/');
+      const std::string directory =
+          slash == std::string::npos ? "." : host_program.substr(0, slash == 0 ? 1 : slash);
+      struct stat facts {};
+      if (stat(directory.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode)) {
+        return ChildStart::kProgramNotFound;
+      }
+      return ChildStart::kDirectoryNotFound;
+    }
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return ChildStart::kDirectoryNotFound;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN:
+      return ChildStart::kOutOfMemory;
+    default:
+      return ChildStart::kNotExecutable;
+  }
+}
+
+}  // namespace
+
+ChildStart RunChildProcess(const std::string& host_program,
+                           const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  // The child reports a failed execv through this pipe; a successful one
+  // closes it unwritten (close-on-exec).
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return ChildStart::kOutOfMemory;
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction saved[2];
+  for (int i = 0; i < 2; ++i) sigaction(kKeyboardSignals[i], &ignore, &saved[i]);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal_number : kKeyboardSignals) sigaction(signal_number, &standard, nullptr);
+    sigaction(SIGPIPE, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    close(report[0]);
+    execv(host_program.c_str(), argv.data());
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
+    _exit(127);
+  }
+
+  ChildStart outcome = ChildStart::kRan;
+  close(report[1]);
+  if (child < 0) {
+    outcome = ChildStart::kOutOfMemory;
+  } else {
+    int error = 0;
+    ssize_t got;
+    do {
+      got = read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof error)) outcome = StartFailure(host_program, error);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  close(report[0]);
+  for (int i = 0; i < 2; ++i) sigaction(kKeyboardSignals[i], &saved[i], nullptr);
+  return outcome;
+}
+
+}  // namespace vorrand

@@ -1,0 +1,29 @@
+#pragma once
+// Starting an outside program as a child process and waiting for it to end.
+// Host paths in, the outcome of the start out; no shell stands between this
+// program and the child, so every argument reaches it exactly as given.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorrand {
+
+// How a child's start went.
+enum class ChildStart : std::uint8_t {
+  kRan,                // the program started and has ended (its exit code is not collected)
+  kProgramNotFound,    // its directory exists but holds no such file
+  kDirectoryNotFound,  // a directory of its path does not exist
+  kNotExecutable,      // the file exists but the host refuses to run it
+  kOutOfMemory,        // no process or no room for its arguments
+};
+
+// Runs the program at `host_program` with `arguments` (the first being the
+// program's own name, as argv[0]) in the host working directory and with this
+// process's environment, and waits for it to end. While it runs, this process
+// ignores Ctrl-C and Ctrl-\ so that they reach only the child, as a shell does;
+// the child starts with the default handling of every signal.
+ChildStart RunChildProcess(const std::string& host_program,
+                           const std::vector<std::string>& arguments);
+
+}  // namespace vorrand

@@ -1,0 +1,975 @@
+#include "platform/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+
+namespace vorrand {
+
+namespace {
+
+constexpr std::int64_t kMaxDosSize = 2'147'483'647;
+// Bytes at the end of a text file searched for its Ctrl-Z end mark.
+constexpr std::int64_t kEndMarkWindow = 128;
+constexpr std::size_t kMaxTextLine = 255;
+constexpr char kCtrlZ = '\x1A';
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+DosError ErrorFromErrno(int error, DosError missing) {
+  switch (error) {
+    case 0:
+      return DosError::kNone;
+    case ENOENT:
+      return missing;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return DosError::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return DosError::kTooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DosError::kDiskFull;
+    case EEXIST:
+      return DosError::kFileExists;
+    default:
+      return DosError::kAccessDenied;
+  }
+}
+
+// Errors of writing, flushing and closing: a full disk is 101, anything else
+// the host refuses is 5.
+DosError WriteErrorFromErrno(int error) {
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return DosError::kDiskFull;
+  return DosError::kAccessDenied;
+}
+
+std::string JoinHost(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool StatHost(const std::string& path, struct stat* st) { return ::stat(path.c_str(), st) == 0; }
+
+bool IsHostDirectory(const std::string& path) {
+  struct stat st;
+  return StatHost(path, &st) && S_ISDIR(st.st_mode);
+}
+
+// The modification time of `st` packed as DOS does, in local time, clamped to
+// the range that the packed format can hold.
+std::uint32_t PackedTimeOf(const struct stat& st) {
+  const time_t seconds = st.st_mtim.tv_sec;
+  struct tm local {};
+  if (localtime_r(&seconds, &local) == nullptr) return PackDosClock(1980, 1, 1, 0, 0, 0);
+  const int year = local.tm_year + 1900;
+  if (year < 1980) return PackDosClock(1980, 1, 1, 0, 0, 0);
+  if (year > 2107) return PackDosClock(2107, 12, 31, 23, 59, 58);
+  return PackDosClock(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                      local.tm_sec);
+}
+
+DosDirEntry EntryOf(const struct stat& st, std::string name) {
+  DosDirEntry entry;
+  if (S_ISDIR(st.st_mode)) {
+    entry.attribute = kAttrDirectory;
+  } else if (S_ISREG(st.st_mode)) {
+    entry.attribute = kAttrArchive;
+    entry.size = static_cast<std::int32_t>(std::min<std::int64_t>(st.st_size, kMaxDosSize));
+  }
+  if (IsReadOnly(st)) entry.attribute |= kAttrReadOnly;
+  entry.packed_time = PackedTimeOf(st);
+  entry.name = std::move(name);
+  return entry;
+}
+
+// Directories pass only when the mask asks for them, as in a DOS search;
+// the read-only and archive bits never keep an entry out.
+bool PassesMask(std::uint8_t attribute, std::uint8_t mask) {
+  return (attribute & kAttrDirectory) == 0 || (mask & kAttrDirectory) != 0;
+}
+
+std::string NormalizeHostDir(std::string_view dir) {
+  std::string out;
+  for (const char c : dir) {
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+int CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<int>(mask);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Drive map
+
+std::optional<std::vector<DriveMapping>> ParseDriveMap(const char* value, std::string* problem) {
+  const auto fail = [&](std::string text) -> std::optional<std::vector<DriveMapping>> {
+    if (problem != nullptr) *problem = "VORRAND_DRIVES: " + std::move(text);
+    return std::nullopt;
+  };
+  if (value == nullptr || *value == '\0') return std::vector<DriveMapping>{{'C', "/"}};
+  std::vector<DriveMapping> drives;
+  std::string_view rest = value;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(';');
+    const std::string_view entry = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (entry.empty()) continue;
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) {
+      return fail("entry \"" + std::string(entry) + "\" has no \"=\"");
+    }
+    const std::string_view letter = entry.substr(0, equals);
+    const std::string_view dir = entry.substr(equals + 1);
+    const bool letter_ok = letter.size() == 1 && ((letter[0] >= 'A' && letter[0] <= 'Z') ||
+                                                  (letter[0] >= 'a' && letter[0] <= 'z'));
+    if (!letter_ok) {
+      return fail("\"" + std::string(letter) + "\" in \"" + std::string(entry) +
+                  "\" is not a drive letter A to Z");
+    }
+    const char upper = UpperDos(letter)[0];
+    for (const DriveMapping& known : drives) {
+      if (known.letter == upper) return fail(std::string("drive ") + upper + ": is given twice");
+    }
+    if (dir.empty()) return fail(std::string("drive ") + upper + ": has no directory");
+    if (dir[0] != '/') {
+      return fail(std::string("drive ") + upper + ": \"" + std::string(dir) +
+                  "\" is not an absolute directory");
+    }
+    const std::string host_dir = NormalizeHostDir(dir);
+    if (!IsHostDirectory(host_dir)) {
+      return fail(std::string("drive ") + upper + ": \"" + host_dir + "\" is not a directory");
+    }
+    drives.push_back({upper, host_dir});
+  }
+  if (drives.empty()) return fail("no drive is given");
+  return drives;
+}
+
+// ---------------------------------------------------------------------------
+// DosFile
+
+DosFile::~DosFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      pending_(std::move(other.pending_)),
+      at_text_end_(other.at_text_end_) {}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    pending_ = std::move(other.pending_);
+    at_text_end_ = other.at_text_end_;
+  }
+  return *this;
+}
+
+DosResult<std::size_t> DosFile::Read(std::span<char> buffer) {
+  if (fd_ < 0) return {0, DosError::kAccessDenied};
+  if (!pending_.empty()) {
+    const std::size_t count = std::min(buffer.size(), pending_.size());
+    pending_.copy(buffer.data(), count);
+    pending_.erase(0, count);
+    return {count, DosError::kNone};
+  }
+  for (;;) {
+    const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
+    if (count >= 0) return {static_cast<std::size_t>(count), DosError::kNone};
+    if (errno != EINTR) return {0, ErrorFromErrno(errno, DosError::kAccessDenied)};
+  }
+}
+
+DosError DosFile::ReadExact(std::span<char> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const DosResult<std::size_t> got = Read(buffer.subspan(done));
+    if (!got.ok()) return got.error;
+    if (got.value == 0) return DosError::kReadPastEnd;
+    done += got.value;
+  }
+  return DosError::kNone;
+}
+
+DosError DosFile::Write(std::string_view bytes) {
+  if (fd_ < 0) return DosError::kAccessDenied;
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return WriteErrorFromErrno(errno);
+    }
+    if (count == 0) return DosError::kDiskFull;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return DosError::kNone;
+}
+
+DosResult<std::optional<std::string>> DosFile::ReadLine() {
+  if (fd_ < 0) return {std::nullopt, DosError::kAccessDenied};
+  if (at_text_end_) return {std::nullopt, DosError::kNone};
+  // Only the first 256 bytes of a line are kept: 255 to give back, and one
+  // more so that a CR just before the LF is not counted as text.
+  std::string line;
+  std::size_t raw_length = 0;
+  bool ends_with_cr = false;
+  const auto finish = [&]() -> DosResult<std::optional<std::string>> {
+    const std::size_t length = raw_length - (ends_with_cr ? 1 : 0);
+    line.resize(std::min(length, kMaxTextLine));
+    return {std::move(line), DosError::kNone};
+  };
+  for (;;) {
+    if (pending_.empty()) {
+      char chunk[4096];
+      ssize_t count;
+      do {
+        count = ::read(fd_, chunk, sizeof chunk);
+      } while (count < 0 && errno == EINTR);
+      if (count < 0) return {std::nullopt, ErrorFromErrno(errno, DosError::kAccessDenied)};
+      if (count == 0) {
+        at_text_end_ = true;
+        if (raw_length == 0) return {std::nullopt, DosError::kNone};
+        return finish();
+      }
+      pending_.assign(chunk, static_cast<std::size_t>(count));
+    }
+    const std::size_t stop = pending_.find_first_of(std::string_view("\n\x1A", 2));
+    const std::string_view part =
+        std::string_view(pending_).substr(0, stop == std::string::npos ? pending_.size() : stop);
+    if (!part.empty()) {
+      if (line.size() <= kMaxTextLine) line.append(part.substr(0, kMaxTextLine + 1 - line.size()));
+      raw_length += part.size();
+      ends_with_cr = part.back() == '\r';
+    }
+    if (stop == std::string::npos) {
+      pending_.clear();
+      continue;
+    }
+    if (pending_[stop] == kCtrlZ) {
+      at_text_end_ = true;
+      pending_.clear();
+      if (raw_length == 0) return {std::nullopt, DosError::kNone};
+      return finish();
+    }
+    pending_.erase(0, stop + 1);
+    return finish();
+  }
+}
+
+DosError DosFile::WriteLine(std::string_view line) {
+  if (const DosError error = Write(line); error != DosError::kNone) return error;
+  return Write("\r\n");
+}
+
+DosResult<std::int64_t> DosFile::Size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {0, DosError::kAccessDenied};
+  return {static_cast<std::int64_t>(st.st_size), DosError::kNone};
+}
+
+DosResult<std::int64_t> DosFile::Position() const {
+  if (fd_ < 0) return {0, DosError::kAccessDenied};
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position < 0) return {0, DosError::kAccessDenied};
+  return {static_cast<std::int64_t>(position) - static_cast<std::int64_t>(pending_.size()),
+          DosError::kNone};
+}
+
+DosError DosFile::SetPackedTime(std::uint32_t packed_time) {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return DosError::kAccessDenied;
+  if (IsReadOnly(st)) return DosError::kAccessDenied;
+  const DosClock clock = UnpackDosClock(packed_time);
+  struct tm local {};
+  local.tm_year = clock.year - 1900;
+  local.tm_mon = clock.month - 1;
+  local.tm_mday = clock.day;
+  local.tm_hour = clock.hour;
+  local.tm_min = clock.minute;
+  local.tm_sec = clock.second;
+  local.tm_isdst = -1;
+  const time_t seconds = std::mktime(&local);
+  if (seconds == static_cast<time_t>(-1)) return DosError::kAccessDenied;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = seconds;
+  times[1].tv_nsec = 0;
+  if (::futimens(fd_, times) != 0) return ErrorFromErrno(errno, DosError::kAccessDenied);
+  return DosError::kNone;
+}
+
+DosError DosFile::Flush() {
+  if (fd_ < 0) return DosError::kAccessDenied;
+  // Pipes and terminals cannot be synced; their data is already gone.
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return WriteErrorFromErrno(errno);
+  return DosError::kNone;
+}
+
+DosError DosFile::Close() {
+  if (fd_ < 0) return DosError::kNone;
+  const int fd = std::exchange(fd_, -1);
+  pending_.clear();
+  at_text_end_ = false;
+  if (::close(fd) != 0 && errno != EINTR) return WriteErrorFromErrno(errno);
+  return DosError::kNone;
+}
+
+// ---------------------------------------------------------------------------
+// DosReplacement
+
+DosReplacement::~DosReplacement() { Abandon(); }
+
+DosReplacement::DosReplacement(DosReplacement&& other) noexcept
+    : file_(std::move(other.file_)),
+      host_temp_(std::exchange(other.host_temp_, std::string())),
+      host_target_(std::exchange(other.host_target_, std::string())),
+      mode_(std::exchange(other.mode_, -1)) {}
+
+DosReplacement& DosReplacement::operator=(DosReplacement&& other) noexcept {
+  if (this != &other) {
+    Abandon();
+    file_ = std::move(other.file_);
+    host_temp_ = std::exchange(other.host_temp_, std::string());
+    host_target_ = std::exchange(other.host_target_, std::string());
+    mode_ = std::exchange(other.mode_, -1);
+  }
+  return *this;
+}
+
+DosError DosReplacement::Commit() {
+  if (host_temp_.empty()) return DosError::kAccessDenied;
+  DosError error = file_.Flush();
+  if (const DosError closed = file_.Close(); error == DosError::kNone) error = closed;
+  if (error == DosError::kNone) {
+    const mode_t mode =
+        mode_ >= 0 ? static_cast<mode_t>(mode_) : static_cast<mode_t>(0666 & ~CurrentUmask());
+    if (::chmod(host_temp_.c_str(), mode) != 0)
+      error = ErrorFromErrno(errno, DosError::kAccessDenied);
+  }
+  if (error == DosError::kNone && ::rename(host_temp_.c_str(), host_target_.c_str()) != 0) {
+    error = ErrorFromErrno(errno, DosError::kAccessDenied);
+  }
+  if (error != DosError::kNone) {
+    Abandon();
+    return error;
+  }
+  // Make the rename itself durable.
+  const std::size_t slash = host_target_.rfind('/');
+  const std::string dir = slash == 0 ? "/" : host_target_.substr(0, slash);
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  host_temp_.clear();
+  host_target_.clear();
+  return DosError::kNone;
+}
+
+void DosReplacement::Abandon() {
+  (void)file_.Close();
+  if (!host_temp_.empty()) ::unlink(host_temp_.c_str());
+  host_temp_.clear();
+  host_target_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Dos
+
+namespace {
+
+// One component of a DOS path and the host entry behind it. An empty host
+// name means "not resolved yet".
+struct Component {
+  std::string dos;
+  std::string host;
+};
+
+struct Drive {
+  char letter = 'C';
+  std::string root;                // host directory
+  std::vector<Component> current;  // the current directory below the root
+};
+
+// A DOS path taken apart: its drive and its components from the drive's
+// root, with "." and ".." already applied.
+struct ParsedPath {
+  std::size_t drive = 0;
+  std::vector<Component> components;
+};
+
+// What a DOS path names on the host.
+struct Located {
+  std::size_t drive = 0;
+  std::vector<Component> components;  // host names filled in (DOS spelling when new)
+  std::string parent;                 // host directory holding the last component
+  std::string host_path;
+  bool exists = false;
+};
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+struct Dos::Impl {
+  std::vector<Drive> drives;
+  std::size_t current = 0;
+
+  std::optional<std::size_t> FindDrive(char letter) const {
+    const char upper =
+        (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+      if (drives[i].letter == upper) return i;
+    }
+    return std::nullopt;
+  }
+
+  std::string HostPathOf(const Drive& drive, const std::vector<Component>& components,
+                         std::size_t count) const {
+    std::string path = drive.root;
+    for (std::size_t i = 0; i < count; ++i) path = JoinHost(path, components[i].host);
+    return path;
+  }
+
+  DosResult<ParsedPath> Parse(std::string_view path) const {
+    ParsedPath parsed;
+    parsed.drive = current;
+    if (path.size() >= 2 && path[1] == ':') {
+      const std::optional<std::size_t> drive = FindDrive(path[0]);
+      if (!drive) return {{}, DosError::kInvalidDrive};
+      parsed.drive = *drive;
+      path.remove_prefix(2);
+    }
+    if (path.empty() || !IsSeparator(path[0])) parsed.components = drives[parsed.drive].current;
+    while (!path.empty()) {
+      std::size_t end = 0;
+      while (end < path.size() && !IsSeparator(path[end])) ++end;
+      const std::string_view part = path.substr(0, end);
+      path.remove_prefix(end < path.size() ? end + 1 : end);
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (!parsed.components.empty()) parsed.components.pop_back();
+        continue;
+      }
+      parsed.components.push_back({std::string(part), std::string()});
+    }
+    return {std::move(parsed), DosError::kNone};
+  }
+
+  // Finds the host entry of `dir` that the DOS name `dos` names. With
+  // `exact_name` the directory is always listed, so that the component's
+  // DOS name is the one the listing gives; else the obvious host spellings
+  // are tried first.
+  static std::optional<Component> Resolve(const std::string& dir, const std::string& dos,
+                                          bool exact_name) {
+    if (!exact_name) {
+      struct stat st;
+      std::string host = Cp437ToUtf8(dos);
+      if (::lstat(JoinHost(dir, host).c_str(), &st) == 0) return Component{dos, std::move(host)};
+      const std::string lower = LowerDos(dos);
+      if (lower != dos) {
+        host = Cp437ToUtf8(lower);
+        if (::lstat(JoinHost(dir, host).c_str(), &st) == 0) {
+          return Component{dos, std::move(host)};
+        }
+      }
+    }
+    const std::optional<std::vector<NamedEntry>> listing = ListDosNames(dir);
+    if (!listing) return std::nullopt;
+    const NamedEntry* match = FindDosName(*listing, dos);
+    if (match == nullptr) return std::nullopt;
+    return Component{match->dos_name, match->host_name};
+  }
+
+  DosResult<Located> Locate(std::string_view path, bool exact_names) const {
+    DosResult<ParsedPath> parsed = Parse(path);
+    if (!parsed.ok()) return {{}, parsed.error};
+    Located located;
+    located.drive = parsed.value.drive;
+    located.components = std::move(parsed.value.components);
+    const Drive& drive = drives[located.drive];
+    std::string dir = drive.root;
+    std::string parent = drive.root;
+    bool last_found = true;
+    for (std::size_t i = 0; i < located.components.size(); ++i) {
+      Component& component = located.components[i];
+      const bool last = i + 1 == located.components.size();
+      if (component.host.empty()) {
+        std::optional<Component> found = Resolve(dir, component.dos, exact_names);
+        if (found) {
+          component = std::move(*found);
+        } else if (!last) {
+          return {{}, DosError::kPathNotFound};
+        } else {
+          component.host = Cp437ToUtf8(component.dos);
+          last_found = false;
+        }
+      }
+      parent = dir;
+      dir = JoinHost(dir, component.host);
+    }
+    located.parent = parent;
+    located.host_path = dir;
+    if (!IsHostDirectory(parent)) return {{}, DosError::kPathNotFound};
+    if (last_found) {
+      struct stat st;
+      located.exists = ::lstat(dir.c_str(), &st) == 0;
+    }
+    return {std::move(located), DosError::kNone};
+  }
+
+  // The error for a path whose last component names nothing.
+  static DosError Missing(bool directory) {
+    return directory ? DosError::kPathNotFound : DosError::kFileNotFound;
+  }
+
+  // Enters the current directory of the current drive on the host.
+  DosError FollowOnHost() const {
+    const Drive& drive = drives[current];
+    const std::string host = HostPathOf(drive, drive.current, drive.current.size());
+    if (::chdir(host.c_str()) != 0) return ErrorFromErrno(errno, DosError::kPathNotFound);
+    return DosError::kNone;
+  }
+
+  DosResult<DosFile> OpenHost(const std::string& host, int flags, DosError missing) const {
+    const int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return {DosFile(), ErrorFromErrno(errno, missing)};
+    return {DosFile(fd), DosError::kNone};
+  }
+
+  // For opening an existing file: kAccessDenied for a directory, or for a
+  // read-only file when writing is asked for.
+  static DosError CheckWritable(const std::string& host, bool write) {
+    struct stat st;
+    if (!StatHost(host, &st)) return DosError::kNone;  // the open reports it
+    if (S_ISDIR(st.st_mode)) return DosError::kAccessDenied;
+    if (write && IsReadOnly(st)) return DosError::kAccessDenied;
+    return DosError::kNone;
+  }
+};
+
+Dos::Dos(std::vector<DriveMapping> drives) : impl_(std::make_unique<Impl>()) {
+  if (drives.empty()) drives.push_back({'C', "/"});
+  for (DriveMapping& mapping : drives) {
+    impl_->drives.push_back({mapping.letter, NormalizeHostDir(mapping.host_dir), {}});
+  }
+  char cwd_buffer[PATH_MAX];
+  const char* cwd = ::getcwd(cwd_buffer, sizeof cwd_buffer);
+  std::optional<std::size_t> best;
+  std::size_t best_length = 0;
+  std::string best_rest;
+  for (std::size_t i = 0; cwd != nullptr && i < impl_->drives.size(); ++i) {
+    char real[PATH_MAX];
+    const std::string root = ::realpath(impl_->drives[i].root.c_str(), real) != nullptr
+                                 ? std::string(real)
+                                 : impl_->drives[i].root;
+    const std::string_view here = cwd;
+    std::string_view rest;
+    if (root == "/") {
+      rest = here.substr(1);
+    } else if (here == root) {
+      rest = {};
+    } else if (here.size() > root.size() && here.substr(0, root.size()) == root &&
+               here[root.size()] == '/') {
+      rest = here.substr(root.size() + 1);
+    } else {
+      continue;
+    }
+    if (!best || root.size() > best_length) {
+      best = i;
+      best_length = root.size();
+      best_rest = std::string(rest);
+    }
+  }
+  if (best) {
+    impl_->current = *best;
+    Drive& drive = impl_->drives[*best];
+    std::string dir = drive.root;
+    std::string_view rest = best_rest;
+    while (!rest.empty()) {
+      const std::size_t slash = rest.find('/');
+      const std::string host(rest.substr(0, slash));
+      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+      if (host.empty()) continue;
+      std::string dos = UpperDos(Utf8ToCp437(host));
+      if (const auto listing = ListDosNames(dir)) {
+        for (const NamedEntry& entry : *listing) {
+          if (entry.host_name == host) dos = entry.dos_name;
+        }
+      }
+      drive.current.push_back({std::move(dos), host});
+      dir = JoinHost(dir, host);
+    }
+  }
+  if (impl_->FollowOnHost() != DosError::kNone) impl_->drives[impl_->current].current.clear();
+  (void)impl_->FollowOnHost();
+}
+
+Dos::~Dos() = default;
+
+std::optional<std::string> Dos::GetEnv(std::string_view name) const {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return Utf8ToCp437(value);
+}
+
+char Dos::CurrentDrive() const { return impl_->drives[impl_->current].letter; }
+
+DosError Dos::SetCurrentDrive(char letter) {
+  const std::optional<std::size_t> drive = impl_->FindDrive(letter);
+  if (!drive) return DosError::kInvalidDrive;
+  const std::size_t previous = impl_->current;
+  impl_->current = *drive;
+  if (impl_->FollowOnHost() == DosError::kNone) return DosError::kNone;
+  // The drive's current directory has gone: DOS falls back to its root.
+  std::vector<Component> kept = std::move(impl_->drives[*drive].current);
+  impl_->drives[*drive].current.clear();
+  if (impl_->FollowOnHost() == DosError::kNone) return DosError::kNone;
+  impl_->drives[*drive].current = std::move(kept);
+  impl_->current = previous;
+  (void)impl_->FollowOnHost();
+  return DosError::kInvalidDrive;
+}
+
+DosResult<std::string> Dos::CurrentDirectory(char drive) const {
+  std::size_t index = impl_->current;
+  if (drive != 0) {
+    const std::optional<std::size_t> found = impl_->FindDrive(drive);
+    if (!found) return {std::string(), DosError::kInvalidDrive};
+    index = *found;
+  }
+  const Drive& d = impl_->drives[index];
+  std::string text = std::string(1, d.letter) + ":\\";
+  for (std::size_t i = 0; i < d.current.size(); ++i) {
+    if (i > 0) text += '\\';
+    text += d.current[i].dos;
+  }
+  return {std::move(text), DosError::kNone};
+}
+
+DosError Dos::ChangeDir(std::string_view path) {
+  DosResult<Located> located = impl_->Locate(path, /*exact_names=*/true);
+  if (!located.ok()) return located.error;
+  if (!located.value.exists || !IsHostDirectory(located.value.host_path)) {
+    return DosError::kPathNotFound;
+  }
+  Drive& drive = impl_->drives[located.value.drive];
+  if (located.value.drive == impl_->current) {
+    if (::chdir(located.value.host_path.c_str()) != 0) {
+      return ErrorFromErrno(errno, DosError::kPathNotFound);
+    }
+  } else if (::access(located.value.host_path.c_str(), X_OK) != 0) {
+    return ErrorFromErrno(errno, DosError::kPathNotFound);
+  }
+  drive.current = std::move(located.value.components);
+  return DosError::kNone;
+}
+
+DosError Dos::ChangeDriveAndDir(std::string_view path) {
+  const bool has_drive = path.size() >= 2 && path[1] == ':';
+  if (has_drive && !impl_->FindDrive(path[0])) return DosError::kInvalidDrive;
+  if (const DosError error = ChangeDir(path); error != DosError::kNone) return error;
+  return has_drive ? SetCurrentDrive(path[0]) : DosError::kNone;
+}
+
+DosResult<std::vector<DosDirEntry>> Dos::FindAll(std::string_view pattern,
+                                                 std::uint8_t attribute_mask) const {
+  // Split off the last component: the directory part keeps its drive and
+  // its leading separator, so that "C:\*.*" searches the root.
+  std::size_t split = pattern.size();
+  while (split > 0 && !IsSeparator(pattern[split - 1]) && !(split == 2 && pattern[1] == ':')) {
+    --split;
+  }
+  const std::string_view name_pattern = pattern.substr(split);
+  std::string dir_path(pattern.substr(0, split));
+  if (dir_path.size() > 1 && IsSeparator(dir_path.back()) &&
+      !(dir_path.size() == 3 && dir_path[1] == ':')) {
+    dir_path.pop_back();
+  }
+  DosResult<Located> located = impl_->Locate(dir_path, /*exact_names=*/false);
+  if (!located.ok()) return {{}, located.error};
+  const Located& dir = located.value;
+  if (!dir.exists && !dir.components.empty()) return {{}, DosError::kPathNotFound};
+  if (!IsHostDirectory(dir.host_path)) return {{}, DosError::kPathNotFound};
+
+  std::vector<DosDirEntry> entries;
+  const auto add = [&](const struct stat& st, std::string name) {
+    DosDirEntry entry = EntryOf(st, std::move(name));
+    if (PassesMask(entry.attribute, attribute_mask)) entries.push_back(std::move(entry));
+  };
+  if (!dir.components.empty()) {
+    struct stat st;
+    if (MatchesDosPattern(".", name_pattern) && StatHost(dir.host_path, &st)) add(st, ".");
+    const std::string parent =
+        impl_->HostPathOf(impl_->drives[dir.drive], dir.components, dir.components.size() - 1);
+    if (MatchesDosPattern("..", name_pattern) && StatHost(parent, &st)) add(st, "..");
+  }
+  const std::optional<std::vector<NamedEntry>> listing = ListDosNames(dir.host_path);
+  if (!listing) return {std::move(entries), DosError::kNone};
+  const int stat_fd = ::open(dir.host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const NamedEntry& named : *listing) {
+    if (!MatchesDosPattern(named.dos_name, name_pattern)) continue;
+    struct stat st;
+    if (::fstatat(stat_fd, named.host_name.c_str(), &st, 0) != 0 &&
+        ::fstatat(stat_fd, named.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;  // gone since the listing
+    }
+    add(st, named.dos_name);
+  }
+  if (stat_fd >= 0) ::close(stat_fd);
+  return {std::move(entries), DosError::kNone};
+}
+
+DosResult<DosFile> Dos::Open(std::string_view path, bool write) {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return {DosFile(), located.error};
+  if (!located.value.exists) return {DosFile(), DosError::kFileNotFound};
+  const std::string& host = located.value.host_path;
+  if (const DosError error = Impl::CheckWritable(host, write); error != DosError::kNone) {
+    return {DosFile(), error};
+  }
+  return impl_->OpenHost(host, write ? O_RDWR : O_RDONLY, DosError::kFileNotFound);
+}
+
+DosResult<DosFile> Dos::Create(std::string_view path) {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return {DosFile(), located.error};
+  const std::string& host = located.value.host_path;
+  if (located.value.components.empty()) return {DosFile(), DosError::kAccessDenied};
+  if (located.value.exists) {
+    if (const DosError error = Impl::CheckWritable(host, true); error != DosError::kNone) {
+      return {DosFile(), error};
+    }
+  }
+  return impl_->OpenHost(host, O_RDWR | O_CREAT | O_TRUNC, DosError::kPathNotFound);
+}
+
+DosResult<DosFile> Dos::CreateNew(std::string_view path) {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return {DosFile(), located.error};
+  if (located.value.exists || located.value.components.empty()) {
+    return {DosFile(), DosError::kFileExists};
+  }
+  return impl_->OpenHost(located.value.host_path, O_RDWR | O_CREAT | O_EXCL,
+                         DosError::kPathNotFound);
+}
+
+DosResult<DosFile> Dos::AppendText(std::string_view path) {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return {DosFile(), located.error};
+  const std::string& host = located.value.host_path;
+  if (located.value.components.empty()) return {DosFile(), DosError::kAccessDenied};
+  if (located.value.exists) {
+    if (const DosError error = Impl::CheckWritable(host, true); error != DosError::kNone) {
+      return {DosFile(), error};
+    }
+  }
+  DosResult<DosFile> opened = impl_->OpenHost(host, O_RDWR | O_CREAT, DosError::kPathNotFound);
+  if (!opened.ok()) return opened;
+  const int fd = opened.value.fd_;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return {DosFile(), DosError::kAccessDenied};
+  const std::int64_t size = st.st_size;
+  const std::int64_t start = std::max<std::int64_t>(0, size - kEndMarkWindow);
+  char tail[kEndMarkWindow];
+  const ssize_t count = ::pread(fd, tail, static_cast<std::size_t>(size - start), start);
+  if (count < 0) return {DosFile(), ErrorFromErrno(errno, DosError::kAccessDenied)};
+  std::int64_t write_at = size;
+  for (ssize_t i = 0; i < count; ++i) {
+    if (tail[i] == kCtrlZ) {
+      write_at = start + i;
+      break;
+    }
+  }
+  if (write_at < size && ::ftruncate(fd, write_at) != 0) {
+    return {DosFile(), WriteErrorFromErrno(errno)};
+  }
+  if (::lseek(fd, write_at, SEEK_SET) < 0) return {DosFile(), DosError::kAccessDenied};
+  return opened;
+}
+
+DosResult<DosReplacement> Dos::BeginReplace(std::string_view path) {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return {DosReplacement(), located.error};
+  if (located.value.components.empty()) return {DosReplacement(), DosError::kAccessDenied};
+  std::string target = located.value.host_path;
+  DosReplacement replacement;
+  struct stat st;
+  if (located.value.exists && StatHost(target, &st)) {
+    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return {DosReplacement(), DosError::kAccessDenied};
+    // A symbolic link stays a link: the file it points to is replaced.
+    char real[PATH_MAX];
+    if (::realpath(target.c_str(), real) != nullptr) target = real;
+    replacement.mode_ = static_cast<int>(st.st_mode & 07777);
+  }
+  const std::size_t slash = target.rfind('/');
+  std::string temp = (slash == 0 ? std::string() : target.substr(0, slash)) + "/.vorrand-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return {DosReplacement(), ErrorFromErrno(errno, DosError::kPathNotFound)};
+  // Keep the file's owner when running as root, so that the BBS can still
+  // write the file it owns.
+  if (replacement.mode_ >= 0 && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0)) {
+    (void)::fchown(fd, st.st_uid, st.st_gid);
+  }
+  replacement.file_ = DosFile(fd);
+  replacement.host_temp_ = std::move(temp);
+  replacement.host_target_ = std::move(target);
+  return {std::move(replacement), DosError::kNone};
+}
+
+DosError Dos::Erase(std::string_view path) {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return located.error;
+  if (!located.value.exists) return DosError::kFileNotFound;
+  const std::string& host = located.value.host_path;
+  struct stat st;
+  if (StatHost(host, &st) || ::lstat(host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return DosError::kAccessDenied;
+  }
+  if (::unlink(host.c_str()) != 0) return ErrorFromErrno(errno, DosError::kFileNotFound);
+  return DosError::kNone;
+}
+
+DosError Dos::MakeDir(std::string_view path) {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return located.error;
+  if (located.value.exists || located.value.components.empty()) return DosError::kAccessDenied;
+  if (::mkdir(located.value.host_path.c_str(), 0777) != 0) {
+    const DosError error = ErrorFromErrno(errno, DosError::kPathNotFound);
+    return error == DosError::kFileExists ? DosError::kAccessDenied : error;
+  }
+  return DosError::kNone;
+}
+
+DosError Dos::RemoveDir(std::string_view path) {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return located.error;
+  const std::string& host = located.value.host_path;
+  struct stat st;
+  if (!located.value.exists || !StatHost(host, &st) || !S_ISDIR(st.st_mode)) {
+    return DosError::kPathNotFound;
+  }
+  for (const Drive& drive : impl_->drives) {
+    struct stat current;
+    const std::string current_host = impl_->HostPathOf(drive, drive.current, drive.current.size());
+    if (StatHost(current_host, &current) && current.st_dev == st.st_dev &&
+        current.st_ino == st.st_ino) {
+      return DosError::kCurrentDirectory;
+    }
+  }
+  if (located.value.components.empty()) return DosError::kAccessDenied;
+  if (::rmdir(host.c_str()) != 0) {
+    const DosError error = ErrorFromErrno(errno, DosError::kPathNotFound);
+    return error == DosError::kFileExists ? DosError::kAccessDenied : error;
+  }
+  return DosError::kNone;
+}
+
+DosResult<FileFacts> Dos::Facts(std::string_view path) const {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return {{}, located.error};
+  struct stat st;
+  if (!located.value.exists || !StatHost(located.value.host_path, &st)) {
+    return {{}, DosError::kFileNotFound};
+  }
+  FileFacts facts;
+  facts.size = static_cast<std::int64_t>(st.st_size);
+  facts.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                      static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  return {facts, DosError::kNone};
+}
+
+DosResult<HostIdentity> Dos::Identity(std::string_view path) const {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return {{}, located.error};
+  struct stat st;
+  if (!located.value.exists || !StatHost(located.value.host_path, &st)) {
+    return {{}, DosError::kFileNotFound};
+  }
+  return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+          DosError::kNone};
+}
+
+DosResult<std::string> Dos::HostPath(std::string_view path) const {
+  DosResult<ParsedPath> parsed = impl_->Parse(path);
+  if (!parsed.ok()) return {std::string(), parsed.error};
+  const Drive& drive = impl_->drives[parsed.value.drive];
+  std::string host = drive.root;
+  bool resolving = true;  // below a component that names nothing, nothing more can exist
+  for (Component& component : parsed.value.components) {
+    if (component.host.empty()) {
+      std::optional<Component> found =
+          resolving ? Impl::Resolve(host, component.dos, false) : std::nullopt;
+      if (found) {
+        component.host = std::move(found->host);
+      } else {
+        component.host = Cp437ToUtf8(component.dos);
+        resolving = false;
+      }
+    }
+    host = JoinHost(host, component.host);
+  }
+  return {std::move(host), DosError::kNone};
+}
+
+DosClock Dos::Now() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local {};
+  localtime_r(&now.tv_sec, &local);
+  DosClock clock;
+  clock.year = static_cast<std::uint16_t>(local.tm_year + 1900);
+  clock.month = static_cast<std::uint16_t>(local.tm_mon + 1);
+  clock.day = static_cast<std::uint16_t>(local.tm_mday);
+  clock.hour = static_cast<std::uint16_t>(local.tm_hour);
+  clock.minute = static_cast<std::uint16_t>(local.tm_min);
+  clock.second = static_cast<std::uint16_t>(std::min(local.tm_sec, 59));
+  clock.hundredths = static_cast<std::uint16_t>(now.tv_nsec / 10'000'000);
+  return clock;
+}
+
+std::int64_t Dos::HostNowNs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 +
+         static_cast<std::int64_t>(now.tv_nsec);
+}
+
+void Dos::Delay(int ms) {
+  if (ms <= 0) return;
+  struct timespec left {
+    ms / 1000, static_cast<long>(ms % 1000) * 1'000'000
+  };
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace vorrand

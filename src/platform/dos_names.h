@@ -1,0 +1,55 @@
+#pragma once
+// The DOS side of host names, shared by the DOS layer and its tests: case
+// rules, the DOS names of one directory's entries, DOS search patterns and the
+// packed date and time.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace vorrand {
+
+// `text` with a to z made upper case (lower case); other bytes unchanged.
+std::string UpperDos(std::string_view text);
+std::string LowerDos(std::string_view text);
+
+// True when `a` and `b` are equal once a to z are compared without case.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// One entry of a host directory and the DOS name it shows.
+struct NamedEntry {
+  std::string host_name;  // UTF-8, as the host spells it
+  std::string dos_name;   // CP437
+};
+
+// The DOS names of `host_names`, entries of one directory, in their order:
+// each host name converted to CP437 and upper-cased, except that names which
+// would then be equal keep their host spelling.
+std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names);
+
+// Every entry of the host directory `host_dir` but "." and "..", in the order
+// of the host listing, with its DOS name; nullopt when it cannot be listed.
+std::optional<std::vector<NamedEntry>> ListDosNames(const std::string& host_dir);
+
+// The entry whose DOS name equals `dos_name` byte for byte, failing that the
+// first whose DOS name equals it without case; nullptr when none does.
+const NamedEntry* FindDosName(const std::vector<NamedEntry>& entries, std::string_view dos_name);
+
+// DOS matching of a name against a search pattern, without case: "?" takes
+// one character (or none at the end of the name or extension), "*" the rest
+// of the name or extension. A pattern with a dot matches the part before a dot
+// of the name and the part after it, so "*.*" takes every name and "BASE.*"
+// takes "BASE" as well as every "BASE.EXT".
+bool MatchesDosPattern(std::string_view name, std::string_view pattern);
+
+// The packed DOS date (high 16 bits) and time (low 16 bits) of a local date
+// and time within 1980 to 2107; seconds are stored halved.
+std::uint32_t PackDosClock(int year, int month, int day, int hour, int minute, int second);
+// The date and time of a packed value (hundredths 0).
+DosClock UnpackDosClock(std::uint32_t packed_time);
+
+}  // namespace vorrand

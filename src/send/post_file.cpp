@@ -1,0 +1,230 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/dir_list.h"
+#include "runner/run_program.h"
+#include "send/send.h"
+#include "util/boxes.h"
+#include "util/text.h"
+
+namespace vorrand {
+
+namespace {
+
+constexpr Colour kEncoderScreen{pc::kLightGrey, pc::kBlack};
+constexpr int kEncoderScreenSlot = 1;
+
+// How long PostFile waits for the BBS to remove its lock, and how old a lock
+// must be to count as left behind by a program that ended without removing it.
+constexpr int kLockPollMs = 250;
+constexpr int kLockWaitMs = 30000;
+constexpr std::int64_t kStaleLockNs = 3600LL * 1000 * 1000 * 1000;
+
+// `name` up to its first ".": the encoder names its output files after it.
+std::string_view BaseName(std::string_view name) { return name.substr(0, name.find('.')); }
+
+// The lock file of the mail-import file: its extension replaced by "LCK".
+std::string LockFileName(std::string_view mail_import) {
+  const std::string_view::size_type component = mail_import.find_last_of("\\/:");
+  const std::string_view::size_type dot = mail_import.rfind('.');
+  const bool has_extension =
+      dot != std::string_view::npos && (component == std::string_view::npos || dot > component);
+  return std::string(has_extension ? mail_import.substr(0, dot) : mail_import) + ".LCK";
+}
+
+std::string HeaderLine(const SendOptions& options, std::string_view callsign) {
+  return (options.type == "B" ? "SB " : "SP ") + options.destination + " < " +
+         std::string(BaseName(callsign));
+}
+
+// Erases every file of the current directory; subdirectories stay.
+void EraseFiles(Dos& dos) {
+  const DosResult<std::vector<DosDirEntry>> entries = dos.FindAll("*.*", kAttrAll);
+  if (!entries.ok()) return;
+  for (const DosDirEntry& entry : entries.value) {
+    if ((entry.attribute & kAttrDirectory) == 0) static_cast<void>(dos.Erase(entry.name));
+  }
+}
+
+// The work directory from being made and entered to being left and removed,
+// on every way out of PostFile.
+class WorkDir {
+ public:
+  explicit WorkDir(Dos& dos) : dos_(dos) {}
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+  ~WorkDir() {
+    if (!entered_) return;
+    EraseFiles(dos_);
+    if (home_.empty() || dos_.ChangeDir(home_) != DosError::kNone) {
+      static_cast<void>(dos_.ChangeDir(".."));
+    }
+    static_cast<void>(dos_.RemoveDir(kWorkDirName));
+  }
+
+  // Makes the work directory in the current directory and enters it. One left
+  // over from an interrupted send is entered and emptied. False when it can
+  // be neither made nor entered.
+  bool Enter() {
+    const DosResult<std::string> home = dos_.CurrentDirectory();
+    if (home.ok()) home_ = home.value;
+    const bool made = dos_.MakeDir(kWorkDirName) == DosError::kNone;
+    if (dos_.ChangeDir(kWorkDirName) != DosError::kNone) {
+      if (made) static_cast<void>(dos_.RemoveDir(kWorkDirName));
+      return false;
+    }
+    entered_ = true;
+    if (!made) EraseFiles(dos_);
+    return true;
+  }
+
+ private:
+  Dos& dos_;
+  std::string home_;
+  bool entered_ = false;
+};
+
+// The lock file beside the mail-import file, held while blocks are appended.
+class ImportLock {
+ public:
+  ImportLock(Dos& dos, std::string name) : dos_(dos), name_(std::move(name)) {}
+  ImportLock(const ImportLock&) = delete;
+  ImportLock& operator=(const ImportLock&) = delete;
+  ~ImportLock() {
+    if (held_) static_cast<void>(dos_.Erase(name_));
+  }
+
+  const std::string& name() const { return name_; }
+
+  enum class Outcome : std::uint8_t { kHeld, kLocked, kCannotCreate };
+
+  // Takes the lock, waiting under a progress notice while another program
+  // holds it.
+  Outcome Take(Screen& screen) {
+    Outcome outcome = TryOnce();
+    if (outcome != Outcome::kLocked) return outcome;
+    MessageBox(screen, "Waiting for the BBS to release " + name_);
+    for (int waited_ms = 0; outcome == Outcome::kLocked && waited_ms < kLockWaitMs;
+         waited_ms += kLockPollMs) {
+      screen.Delay(kLockPollMs);
+      outcome = TryOnce();
+    }
+    screen.CloseWindow();
+    return outcome;
+  }
+
+ private:
+  Outcome TryOnce() {
+    DosResult<DosFile> lock = dos_.CreateNew(name_);
+    if (lock.error == DosError::kFileExists && RemoveStale()) lock = dos_.CreateNew(name_);
+    if (lock.error == DosError::kFileExists) return Outcome::kLocked;
+    if (!lock.ok()) return Outcome::kCannotCreate;
+    held_ = true;
+    static_cast<void>(lock.value.Close());
+    return Outcome::kHeld;
+  }
+
+  // Removes a lock older than an hour; true when it did.
+  bool RemoveStale() {
+    const DosResult<FileFacts> facts = dos_.Facts(name_);
+    if (!facts.ok() || Dos::HostNowNs() - facts.value.modified_ns <= kStaleLockNs) return false;
+    return dos_.Erase(name_) == DosError::kNone;
+  }
+
+  Dos& dos_;
+  std::string name_;
+  bool held_ = false;
+};
+
+// One message block: header, title, an empty line, then the output file's
+// lines up to its end or a Ctrl-Z. nullopt when the file cannot be read.
+std::optional<std::string> MessageBlock(Dos& dos, const std::string& header,
+                                        const std::string& output, std::int16_t count) {
+  DosResult<DosFile> file = dos.Open(output, /*write=*/false);
+  if (!file.ok()) return std::nullopt;
+  std::string block = header + "\r\n" + output + " [" + std::to_string(count) + " file(s)]\r\n\r\n";
+  for (;;) {
+    DosResult<std::optional<std::string>> line = file.value.ReadLine();
+    if (!line.ok()) return std::nullopt;
+    if (!line.value) break;
+    block += *line.value + "\r\n";
+  }
+  return block;
+}
+
+// The output files of `name` in the work directory, in name order: the order
+// in which the encoder writes them.
+std::vector<std::string> OutputFiles(Dos& dos, std::string_view name) {
+  std::vector<std::string> outputs;
+  const DosResult<std::vector<DosDirEntry>> entries =
+      dos.FindAll(std::string(BaseName(name)) + ".*", kAttrAll);
+  if (!entries.ok()) return outputs;
+  for (const DosDirEntry& entry : entries.value) {
+    if ((entry.attribute & kAttrDirectory) == 0) outputs.push_back(entry.name);
+  }
+  std::sort(outputs.begin(), outputs.end(),
+            [](const std::string& a, const std::string& b) { return ComparePaths(a, b) < 0; });
+  return outputs;
+}
+
+}  // namespace
+
+int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
+             std::string_view name) {
+  WorkDir work_dir(dos);
+  if (!work_dir.Enter()) {
+    TimedNotice(screen, "Could not create: " + std::string(kWorkDirName), kNoticeMs);
+    return kPostFailed;
+  }
+
+  screen.SaveScreen(kEncoderScreenSlot);
+  screen.Clear(kEncoderScreen);
+  const int ran = RunProgramArgs(
+      screen, dos, target.fbb_dir + "7PLUS.EXE",
+      {"..\\" + std::string(name), "-sb", std::to_string(options.chunk_size), "-t", "/EX"});
+  screen.RestoreScreen(kEncoderScreenSlot);
+  if (ran != 0) return kPostFailed;
+
+  ImportLock lock(dos, LockFileName(target.mail_import));
+  switch (lock.Take(screen)) {
+    case ImportLock::Outcome::kHeld:
+      break;
+    case ImportLock::Outcome::kLocked:
+      TimedNotice(screen, "Mail-import file is locked - try again later", kNoticeMs);
+      return kPostFailed;
+    case ImportLock::Outcome::kCannotCreate:
+      TimedNotice(screen, "Could not create: " + lock.name(), kNoticeMs);
+      return kPostFailed;
+  }
+
+  DosResult<DosFile> mail = dos.AppendText(target.mail_import);
+  if (!mail.ok()) {
+    TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
+    return kPostFailed;
+  }
+
+  const std::int16_t count = CountFiles(dos);
+  const std::string header = HeaderLine(options, target.callsign);
+  for (const std::string& output :
+       count > 0 ? OutputFiles(dos, name) : std::vector<std::string>{}) {
+    const std::optional<std::string> block = MessageBlock(dos, header, output, count);
+    if (!block) return kPostFailed;
+    MessageBox(screen, "Moving " + output + " to mail-import file");
+    const DosError written = mail.value.Write(*block);
+    screen.CloseWindow();
+    if (written != DosError::kNone) {
+      TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
+      return kPostFailed;
+    }
+    static_cast<void>(dos.Erase(output));
+  }
+  if (mail.value.Close() != DosError::kNone) {
+    TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
+    return kPostFailed;
+  }
+  return kPosted;
+}
+
+}  // namespace vorrand

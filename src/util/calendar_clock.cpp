@@ -1,0 +1,15 @@
+// The one part of the calendar that reads the clock; the arithmetic in
+// calendar.cpp stays a pure function of its arguments.
+
+#include "util/calendar.h"
+
+namespace vorrand {
+
+DateTimeRecord NowDateTime() {
+  const DosClock clock = Dos::Now();
+  return DateTimeRecord{clock.year, clock.month, clock.day, clock.hour, clock.minute, clock.second};
+}
+
+TimeStamp NowStamp() { return MakeStamp(NowDateTime()); }
+
+}  // namespace vorrand
