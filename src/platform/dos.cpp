@@ -180,7 +180,8 @@ DosFile::~DosFile() {
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       pending_(std::move(other.pending_)),
-      at_text_end_(other.at_text_end_) {}
+      at_text_end_(other.at_text_end_),
+      write_error_(other.write_error_) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
@@ -188,6 +189,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     pending_ = std::move(other.pending_);
     at_text_end_ = other.at_text_end_;
+    write_error_ = other.write_error_;
   }
   return *this;
 }
@@ -220,16 +222,18 @@ DosError DosFile::ReadExact(std::span<char> buffer) {
 
 DosError DosFile::Write(std::string_view bytes) {
   if (fd_ < 0) return DosError::kAccessDenied;
+  DosError error = DosError::kNone;
   while (!bytes.empty()) {
     const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return WriteErrorFromErrno(errno);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      error = count < 0 ? WriteErrorFromErrno(errno) : DosError::kDiskFull;
+      break;
     }
-    if (count == 0) return DosError::kDiskFull;
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
-  return DosError::kNone;
+  if (write_error_ == DosError::kNone) write_error_ = error;
+  return error;
 }
 
 DosResult<std::optional<std::string>> DosFile::ReadLine() {
@@ -366,7 +370,8 @@ DosReplacement& DosReplacement::operator=(DosReplacement&& other) noexcept {
 
 DosError DosReplacement::Commit() {
   if (host_temp_.empty()) return DosError::kAccessDenied;
-  DosError error = file_.Flush();
+  DosError error = file_.write_error_;
+  if (const DosError flushed = file_.Flush(); error == DosError::kNone) error = flushed;
   if (const DosError closed = file_.Close(); error == DosError::kNone) error = closed;
   if (error == DosError::kNone) {
     const mode_t mode =

@@ -68,7 +68,7 @@ std::optional<std::vector<DriveMapping>> ParseDriveMap(const char* value, std::s
 
 // What a directory search returns for one entry.
 struct DosDirEntry {
-  std::uint8_t attribute = 0;   // kAttrDirectory, kAttrReadOnly, kAttrArchive
+  std::uint8_t attribute = 0;     // kAttrDirectory, kAttrReadOnly, kAttrArchive
   std::uint32_t packed_time = 0;  // DOS date in the high 16 bits, time in the low 16
   std::int32_t size = 0;          // 0 for directories; capped at 2,147,483,647
   std::string name;               // the DOS name, CP437
@@ -132,11 +132,15 @@ class DosFile {
 
  private:
   friend class Dos;
+  friend class DosReplacement;
   explicit DosFile(int fd) : fd_(fd) {}
   int fd_ = -1;
   // Read-ahead for ReadLine.
   std::string pending_;
   bool at_text_end_ = false;
+  // The first failure of Write; a replacement with a failed write is never
+  // committed.
+  DosError write_error_ = DosError::kNone;
 };
 
 // A file written beside its target and renamed over it when complete, so that
@@ -151,7 +155,8 @@ class DosReplacement {
   DosFile& file() { return file_; }
   // Flushes and closes the new file, gives it the old file's permission bits
   // (when there was one) and renames it over the target. On any failure the
-  // new file is removed, the target is untouched and the error comes back.
+  // new file is removed, the target is untouched and the error comes back;
+  // a write to file() that failed earlier is such a failure.
   [[nodiscard]] DosError Commit();
   // Closes and removes the new file; the target is untouched.
   void Abandon();

@@ -64,6 +64,7 @@ enum class FrameStyle : std::uint8_t { kSingle = 1, kDouble = 2 };
 struct Tone {
   int hz = 0;
   int ms = 0;
+  bool operator==(const Tone&) const = default;
 };
 
 // ---- Input forms --------------------------------------------------------
@@ -170,6 +171,14 @@ class Screen {
   // was.
   virtual void ResumeAfterChild() = 0;
 };
+
+// Runs `spec` on `screen` through its drawing and key calls alone: the
+// terminal screen's RunForm, and the form of any other Screen that wants the
+// same editing rules. Leaving a field, the finish key and Esc behave as
+// FormSpec and FormField say; an integer field that fails its check shows its
+// message on row 24 until a key and keeps the cursor. The cursor position and
+// shape in force before the call come back at its end.
+FormEnd RunFormOnScreen(Screen& screen, FormSpec& spec);
 
 // The real screen on the controlling terminal (/dev/tty, even when standard
 // output is redirected). nullptr when there is no terminal; *problem then says

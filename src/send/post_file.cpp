@@ -96,8 +96,6 @@ class ImportLock {
     if (held_) static_cast<void>(dos_.Erase(name_));
   }
 
-  const std::string& name() const { return name_; }
-
   enum class Outcome : std::uint8_t { kHeld, kLocked, kCannotCreate };
 
   // Takes the lock, waiting under a progress notice while another program
@@ -195,7 +193,9 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
       TimedNotice(screen, "Mail-import file is locked - try again later", kNoticeMs);
       return kPostFailed;
     case ImportLock::Outcome::kCannotCreate:
-      TimedNotice(screen, "Could not create: " + lock.name(), kNoticeMs);
+      // The lock lies beside the mail-import file: what keeps it from being
+      // made keeps the mail-import file from being made too.
+      TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
       return kPostFailed;
   }
 
@@ -207,8 +207,9 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
 
   const std::int16_t count = CountFiles(dos);
   const std::string header = HeaderLine(options, target.callsign);
-  for (const std::string& output :
-       count > 0 ? OutputFiles(dos, name) : std::vector<std::string>{}) {
+  const std::vector<std::string> outputs =
+      count > 0 ? OutputFiles(dos, name) : std::vector<std::string>{};
+  for (const std::string& output : outputs) {
     const std::optional<std::string> block = MessageBlock(dos, header, output, count);
     if (!block) return kPostFailed;
     MessageBox(screen, "Moving " + output + " to mail-import file");

@@ -119,7 +119,6 @@ void SendCommand(Screen& screen, Dos& dos, const PostTarget& target, SendOptions
     return;
   }
   // Each tagged file gets its own dialog; Esc skips only the file it closes.
-  const std::int16_t tagged_before = view.tagged_count;
   for (DirEntry* entry = list.FirstEntry(); entry != nullptr; entry = entry->next) {
     if (entry->tagged == 0 || entry->data.is_directory()) continue;
     const std::string name = entry->data.name;
@@ -128,7 +127,6 @@ void SendCommand(Screen& screen, Dos& dos, const PostTarget& target, SendOptions
     entry->tagged = 0;
     --view.tagged_count;
   }
-  if (view.tagged_count != tagged_before) RefreshCounter(screen, view);
 }
 
 }  // namespace vorrand

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -487,6 +488,25 @@ TEST_F(DosTest, ReportsDosErrorCodes) {
   EXPECT_EQ(file.value.ReadExact(four), DosError::kReadPastEnd);
 }
 
+TEST_F(DosTest, RunningOutOfFileHandlesIsTooManyOpenFiles) {
+  tree_.Write("a.txt", "a");
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<DosFile> open_files;
+  DosError error = DosError::kNone;
+  while (error == DosError::kNone && open_files.size() < 100) {
+    DosResult<DosFile> file = dos_.Open("C:\\A.TXT", false);
+    error = file.error;
+    if (file.ok()) open_files.push_back(std::move(file.value));
+  }
+  open_files.clear();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(error, DosError::kTooManyOpenFiles);
+}
+
 TEST_F(DosTest, MakesErasesAndRemoves) {
   ASSERT_EQ(dos_.MakeDir("C:\\WORK"), DosError::kNone);
   {
@@ -785,6 +805,9 @@ TEST_F(FullDiskTest, AFailedReplacementLeavesTheTargetIntact) {
       error = replacement.value.file().Write(block);
     }
     EXPECT_EQ(error, DosError::kDiskFull);
+    // Even when the caller goes on to commit, the half-written file never
+    // takes the target's place.
+    EXPECT_EQ(replacement.value.Commit(), DosError::kDiskFull);
   }
   EXPECT_EQ(tree_.Read("small/YAPPLBL.SYS"), "the labels");
   EXPECT_EQ(Names(dos.FindAll("C:\\SMALL\\*.*", kAttrAll).value),

@@ -57,6 +57,8 @@ class PtyTerminal {
   int CursorRow() const;
   int CursorColumn() const;
   bool CursorVisible() const;
+  // True while the program has the terminal's alternate screen switched on.
+  bool AlternateScreen() const;
 
   // Waits for the child to end; its exit status, or -1 on timeout (the child
   // is then left running), or 128 + the signal when it was killed.

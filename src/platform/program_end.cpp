@@ -1,0 +1,60 @@
+#include "platform/program_end.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/curses_terminal.h"
+
+namespace vorrand {
+
+void EndProgram(int status) {
+  curses_internal::RestoreTerminal();
+  std::exit(status);
+}
+
+void EndWithRunTimeError(DosError error) {
+  curses_internal::RestoreTerminal();
+  const int code = static_cast<int>(error);
+  curses_internal::WriteLastLine("Runtime error " + std::to_string(code) + ": " +
+                                 DosErrorText(error));
+  std::exit(code);
+}
+
+void EndOutOfMemory() {
+  // The heap is exhausted: nothing here may allocate.
+  curses_internal::RestoreTerminal();
+  curses_internal::WriteLastLine("Runtime error 203: Out of memory");
+  std::fflush(nullptr);
+  std::_Exit(203);
+}
+
+const char* DosErrorText(DosError error) {
+  switch (error) {
+    case DosError::kFileNotFound:
+      return "File not found";
+    case DosError::kPathNotFound:
+      return "Path not found";
+    case DosError::kTooManyOpenFiles:
+      return "Too many open files";
+    case DosError::kAccessDenied:
+      return "File access denied";
+    case DosError::kInvalidDrive:
+      return "Invalid drive number";
+    case DosError::kCurrentDirectory:
+      return "Cannot remove current directory";
+    case DosError::kNoMoreFiles:
+      return "No more files";
+    case DosError::kFileExists:
+      return "File exists";
+    case DosError::kReadPastEnd:
+      return "Disk read error";
+    case DosError::kDiskFull:
+      return "Disk write error";
+    case DosError::kNone:
+      break;
+  }
+  return "I/O error";
+}
+
+}  // namespace vorrand

@@ -1,0 +1,302 @@
+// Input forms over any Screen: one edit text per form (the field with the
+// cursor), written back to its variable when the cursor leaves the field or
+// the finish key ends the form.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace vorrand {
+namespace {
+
+constexpr unsigned char kUnfilled = 250;  // middle dot
+constexpr int kMessageRow = 24;
+constexpr Tone kRefusal[] = {{750, 150}};
+
+enum class NumberCheck : std::uint8_t { kOk, kNotWhole, kOutOfRange };
+
+struct ParsedNumber {
+  NumberCheck check = NumberCheck::kOk;
+  std::int16_t value = 0;
+};
+
+// An optional '-' and at least one digit, nothing else; the empty text is 0.
+ParsedNumber ParseNumber(const std::string& text, std::int16_t min_value,
+                         std::int16_t max_value) {
+  if (text.empty()) return {};
+  std::size_t at = text[0] == '-' ? 1 : 0;
+  if (at == text.size()) return {NumberCheck::kNotWhole, 0};
+  long long magnitude = 0;
+  for (; at < text.size(); ++at) {
+    const char ch = text[at];
+    if (ch < '0' || ch > '9') return {NumberCheck::kNotWhole, 0};
+    // Past 32768 the exact value no longer matters, only that it is too big.
+    magnitude = std::min<long long>(magnitude * 10 + (ch - '0'), 1000000);
+  }
+  const long long value = text[0] == '-' ? -magnitude : magnitude;
+  const bool ranged = min_value < max_value;
+  const long long low = ranged ? min_value : INT16_MIN;
+  const long long high = ranged ? max_value : INT16_MAX;
+  if (value < low || value > high) return {NumberCheck::kOutOfRange, 0};
+  return {NumberCheck::kOk, static_cast<std::int16_t>(value)};
+}
+
+bool TakenByNumberPicture(unsigned char ch) {
+  return (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == 'E' || ch == 'e';
+}
+
+class FormRun {
+ public:
+  FormRun(Screen& screen, FormSpec& spec) : screen_(screen), spec_(spec) {}
+
+  FormEnd Run() {
+    const int old_column = screen_.CursorColumn();
+    const int old_row = screen_.CursorRow();
+    const CursorShape old_shape = screen_.GetCursorShape();
+    const int count = static_cast<int>(spec_.fields.size());
+    current_ = std::clamp(spec_.start_field, 0, count - 1);
+    Load();
+    for (int index = 0; index < count; ++index) Draw(index);
+    FormEnd end = Loop();
+    edit_ = StoredText(current_);
+    const int ended_in = current_;
+    current_ = -1;
+    Draw(ended_in);
+    screen_.SetCursor(old_column, old_row);
+    screen_.SetCursorShape(old_shape);
+    return end;
+  }
+
+ private:
+  FormField& Field() { return spec_.fields[static_cast<std::size_t>(current_)]; }
+  std::size_t Width() { return Field().picture.size(); }
+
+  FormEnd Loop() {
+    for (;;) {
+      PlaceCursor();
+      const Key key = screen_.ReadKey();
+      if (key.extended()) {
+        if (key.scan == kScanF10 && !spec_.enter_finishes) {
+          if (CheckAndStore()) return FormEnd::kF10;
+          continue;
+        }
+        Extended(key.scan);
+        continue;
+      }
+      switch (key.code) {
+        case kKeyEsc:
+          return FormEnd::kEsc;
+        case kKeyEnter:
+          if (spec_.enter_finishes) {
+            if (CheckAndStore()) return FormEnd::kEnter;
+          } else {
+            MoveTo(Field().next);
+          }
+          break;
+        case kKeyTab:
+          MoveTo(Field().next);
+          break;
+        case kKeyBackspace:
+          if (pos_ > 0) {
+            edit_.erase(--pos_, 1);
+            Draw(current_);
+          }
+          break;
+        default:
+          if (key.code >= kKeySpace) {
+            Type(key.code);
+          } else {
+            Refuse();
+          }
+      }
+    }
+  }
+
+  void Extended(std::uint8_t scan) {
+    switch (scan) {
+      case kScanLeft:
+        if (pos_ > 0) --pos_;
+        break;
+      case kScanRight:
+        if (pos_ < edit_.size()) ++pos_;
+        break;
+      case kScanHome:
+        pos_ = 0;
+        break;
+      case kScanEnd:
+        pos_ = edit_.size();
+        break;
+      case kScanDel:
+        if (pos_ < edit_.size()) {
+          edit_.erase(pos_, 1);
+          Draw(current_);
+        }
+        break;
+      case kScanAltD:
+        edit_.clear();
+        pos_ = 0;
+        Draw(current_);
+        break;
+      case kScanIns:
+        insert_ = !insert_;
+        break;
+      case kScanUp:
+        MoveTo(Field().up);
+        break;
+      case kScanDown:
+        MoveTo(Field().down);
+        break;
+      case kScanCtrlLeft:
+        MoveTo(Field().ctrl_left);
+        break;
+      case kScanCtrlRight:
+        MoveTo(Field().ctrl_right);
+        break;
+      case kScanShiftTab:
+        MoveTo(Field().previous);
+        break;
+      default:
+        Refuse();
+    }
+  }
+
+  void Type(unsigned char ch) {
+    FormField& field = Field();
+    if (field.on_char) {
+      const std::size_t old_size = edit_.size();
+      const FieldKeyAction action = field.on_char(ch, edit_, insert_);
+      if (action != FieldKeyAction::kDefault) {
+        if (edit_.size() > old_size) pos_ += edit_.size() - old_size;
+        pos_ = std::min(pos_, edit_.size());
+        Draw(current_);
+        if (action == FieldKeyAction::kNext) MoveTo(field.next);
+        return;
+      }
+    }
+    const std::size_t width = Width();
+    if (width == 0) return Refuse();
+    const char picture = field.picture[std::min(pos_, width - 1)];
+    if (picture == '!' && ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 'a' + 'A');
+    if (picture == '#' && !TakenByNumberPicture(ch)) return Refuse();
+    if (insert_ || pos_ >= edit_.size()) {
+      if (edit_.size() >= width) return Refuse();
+      edit_.insert(pos_, 1, static_cast<char>(ch));
+    } else {
+      edit_[pos_] = static_cast<char>(ch);
+    }
+    ++pos_;
+    Draw(current_);
+  }
+
+  // Leaves the field for `target` when its check passes; -1, the field itself
+  // or an index outside the form keeps the cursor where it is.
+  void MoveTo(int target) {
+    if (target < 0 || target >= static_cast<int>(spec_.fields.size()) || target == current_) return;
+    if (!CheckAndStore()) return;
+    const int left = current_;
+    current_ = target;
+    Draw(left);
+    Load();
+    Draw(current_);
+  }
+
+  // Checks the field with the cursor and writes it back; false (after the
+  // message) when an integer field holds no acceptable number.
+  bool CheckAndStore() {
+    FormField& field = Field();
+    if (field.number == nullptr) {
+      if (field.text != nullptr) *field.text = edit_;
+      return true;
+    }
+    const ParsedNumber parsed = ParseNumber(edit_, field.min_value, field.max_value);
+    if (parsed.check == NumberCheck::kOk) {
+      *field.number = parsed.value;
+      return true;
+    }
+    const bool ranged = field.min_value < field.max_value;
+    const std::string low = std::to_string(ranged ? field.min_value : INT16_MIN);
+    const std::string high = std::to_string(ranged ? field.max_value : INT16_MAX);
+    screen_.PlayTones(kRefusal);
+    const Key key = ShowMessage(parsed.check == NumberCheck::kNotWhole
+                                    ? "Invalid number - press any key ... and make correction!"
+                                    : "Error value must be in the range " + low + " to " + high +
+                                          " - press any key & correct");
+    if (key == CharKey(kKeyEsc)) {
+      edit_ = StoredText(current_);
+      pos_ = edit_.size();
+      Draw(current_);
+    }
+    return false;
+  }
+
+  // The message centred in 80 blanks on row 24 until a key; the row then
+  // shows again what it showed. Gives the key.
+  Key ShowMessage(const std::string& text) {
+    std::vector<Cell> saved;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      saved.push_back(screen_.At(column, kMessageRow));
+    }
+    const int length = std::min<int>(static_cast<int>(text.size()), kScreenColumns);
+    const int left = (kScreenColumns - length) / 2;
+    std::string line(static_cast<std::size_t>(left), ' ');
+    line += text.substr(0, static_cast<std::size_t>(length));
+    line.resize(kScreenColumns, ' ');
+    screen_.Put(1, kMessageRow, line, spec_.message);
+    PlaceCursor();
+    const Key key = screen_.ReadKey();
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = saved[static_cast<std::size_t>(column - 1)];
+      screen_.Fill(column, kMessageRow, 1, cell.ch, cell.colour);
+    }
+    return key;
+  }
+
+  void Refuse() { screen_.PlayTones(kRefusal); }
+
+  // The variable's value as the field shows it: an integer 0 shows empty.
+  std::string StoredText(int index) {
+    const FormField& field = spec_.fields[static_cast<std::size_t>(index)];
+    if (field.number != nullptr) return *field.number == 0 ? "" : std::to_string(*field.number);
+    return field.text != nullptr ? *field.text : std::string();
+  }
+
+  void Load() {
+    edit_ = StoredText(current_);
+    pos_ = edit_.size();
+  }
+
+  void Draw(int index) {
+    const FormField& field = spec_.fields[static_cast<std::size_t>(index)];
+    const std::string text = index == current_ ? edit_ : StoredText(index);
+    std::string shown(field.picture.size(), static_cast<char>(kUnfilled));
+    std::copy_n(text.begin(), std::min(text.size(), shown.size()), shown.begin());
+    screen_.Put(field.column, field.row, shown, index == current_ ? spec_.active : spec_.inactive);
+  }
+
+  void PlaceCursor() {
+    const FormField& field = Field();
+    const int offset = static_cast<int>(std::min(pos_, field.picture.size()));
+    screen_.SetCursor(std::min(field.column + offset, kScreenColumns), field.row);
+    screen_.SetCursorShape(insert_ ? CursorShape::kNormal : CursorShape::kBlock);
+  }
+
+  Screen& screen_;
+  FormSpec& spec_;
+  int current_ = 0;
+  std::string edit_;
+  std::size_t pos_ = 0;
+  bool insert_ = true;
+};
+
+}  // namespace
+
+FormEnd RunFormOnScreen(Screen& screen, FormSpec& spec) {
+  if (spec.fields.empty()) return FormEnd::kEsc;
+  return FormRun(screen, spec).Run();
+}
+
+}  // namespace vorrand

@@ -1,0 +1,152 @@
+#include "runner/run_program.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/memory_screen.h"
+#include "support/temp_tree.h"
+
+namespace vorrand {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MemoryScreen;
+using test::TempTree;
+
+// A child that records its arguments, one a line, then its working directory
+// and the signals it starts with ignored, beside itself; then ends with 3.
+constexpr std::string_view kRecorder =
+    "#!/bin/sh\n"
+    "out=\"$(dirname \"$0\")/record\"\n"
+    "printf '%s\\n' \"$@\" > \"$out\"\n"
+    "pwd >> \"$out\"\n"
+    "grep SigIgn /proc/$$/status >> \"$out\"\n"
+    "exit 3\n";
+
+class RunProgramTest : public testing::Test {
+ protected:
+  RunProgramTest() {
+    tree_.Write("BIN/RECORD.EXE", kRecorder);
+    fs::permissions(tree_.Path("BIN/RECORD.EXE"), fs::perms::owner_all);
+    tree_.Write("DATA/A.TXT", "a");
+    tree_.MakeDir("DATA/WORK");
+    EXPECT_EQ(dos_.ChangeDir("C:\\DATA\\WORK"), DosError::kNone);
+  }
+  ~RunProgramTest() override {
+    std::error_code error;
+    fs::current_path(start_, error);
+  }
+
+  std::vector<std::string> RecordLines() const {
+    std::vector<std::string> lines;
+    std::string text = tree_.Read("BIN/record");
+    for (std::string::size_type end; (end = text.find('\n')) != std::string::npos;) {
+      lines.push_back(text.substr(0, end));
+      text.erase(0, end + 1);
+    }
+    return lines;
+  }
+
+  fs::path start_ = fs::current_path();
+  TempTree tree_;
+  Dos dos_{{DriveMapping{'C', tree_.root()}}};
+  MemoryScreen screen_;
+};
+
+TEST_F(RunProgramTest, SplitsTheCommandLineAndHandsPathsOverInHostForm) {
+  EXPECT_EQ(RunProgram(screen_, dos_, "C:\\BIN\\RECORD.EXE",
+                       "..\\A.TXT  -sb 5000 C:\\DATA\\A.TXT -t /EX"),
+            0);
+  const std::vector<std::string> expected = {
+      "../A.TXT", "-sb", "5000", tree_.Path("DATA/A.TXT"), "-t", "/EX", tree_.Path("DATA/WORK")};
+  std::vector<std::string> lines = RecordLines();
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1), expected);
+  // The child's exit code 3 is not a failure, and nothing is shown for it.
+  EXPECT_TRUE(screen_.WindowTexts().empty());
+  EXPECT_EQ(screen_.child_runs(), 1);
+}
+
+TEST_F(RunProgramTest, PassesAnArgumentWithBlanksWhole) {
+  tree_.Write("DATA/MY FILE.ZIP", "z");
+  EXPECT_EQ(RunProgramArgs(screen_, dos_, "C:\\BIN\\RECORD.EXE", {"..\\MY FILE.ZIP", "-t"}), 0);
+  const std::vector<std::string> lines = RecordLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "../MY FILE.ZIP");
+  EXPECT_EQ(lines[1], "-t");
+}
+
+TEST_F(RunProgramTest, TheChildGetsCtrlCAndThisProgramKeepsItsHandler) {
+  struct sigaction mine {};
+  mine.sa_handler = [](int) {};
+  sigemptyset(&mine.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGINT, &mine, &before), 0);
+
+  EXPECT_EQ(RunProgram(screen_, dos_, "C:\\BIN\\RECORD.EXE", ""), 0);
+
+  struct sigaction after {};
+  sigaction(SIGINT, &before, &after);
+  EXPECT_EQ(after.sa_handler, mine.sa_handler);
+  const std::vector<std::string> lines = RecordLines();
+  ASSERT_FALSE(lines.empty());
+  // SigIgn is a hexadecimal mask; bit 1 is SIGINT, bit 2 SIGQUIT.
+  const std::string mask = lines.back().substr(lines.back().find_last_of(" \t") + 1);
+  EXPECT_EQ(std::stoull(mask, nullptr, 16) & 0x6, 0u) << lines.back();
+}
+
+TEST_F(RunProgramTest, MapsAFailedStartToItsCodeAndShowsItsMessage) {
+  tree_.Write("BIN/PLAIN.EXE", "#!/bin/sh\nexit 0\n");
+  fs::permissions(tree_.Path("BIN/PLAIN.EXE"), fs::perms::owner_read | fs::perms::owner_write);
+  tree_.Write("BIN/NOSHEBANG.EXE", "\x01\x02 not a program");
+  fs::permissions(tree_.Path("BIN/NOSHEBANG.EXE"), fs::perms::owner_all);
+  const struct {
+    std::string program;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"C:\\BIN\\7PLUS.EXE", 2, "Dos-shell error 2: File not found"},
+      {"C:\\NOBIN\\7PLUS.EXE", 3, "Dos-shell error 3: Path not found"},
+      {"C:\\BIN\\RECORD.EXE\\7PLUS.EXE", 3, "Dos-shell error 3: Path not found"},
+      {"C:\\BIN\\PLAIN.EXE", 5, "Dos-shell error ?: Unknown error - report to the author."},
+      {"C:\\BIN\\NOSHEBANG.EXE", 5, "Dos-shell error ?: Unknown error - report to the author."},
+      {"C:\\BIN", 5, "Dos-shell error ?: Unknown error - report to the author."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    MemoryScreen screen;
+    EXPECT_EQ(RunProgram(screen, dos_, c.program, "..\\A.TXT"), c.code);
+    EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(screen.open_windows(), 0u);
+  }
+  EXPECT_FALSE(tree_.Exists("BIN/record"));
+}
+
+TEST(ShowRunErrorTest, ShowsTheTextOfEachCodeFor1200Ms) {
+  const struct {
+    int code;
+    std::string text;
+  } cases[] = {
+      {1, "Swap error 1: Disk error or EMS error"},
+      {2, "Dos-shell error 2: File not found"},
+      {3, "Dos-shell error 3: Path not found"},
+      {8, "Dos-shell error 8: Insufficient memory"},
+      {5, "Dos-shell error ?: Unknown error - report to the author."},
+      {4, "Dos-shell error ?: Unknown error - report to the author."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    test::MemoryScreen screen;
+    ShowRunError(screen, c.code);
+    EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{c.text});
+    EXPECT_EQ(screen.delays(), std::vector<int>{1200});
+    EXPECT_EQ(screen.open_windows(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace vorrand
