@@ -1,6 +1,7 @@
 // Directory search over a large directory: the DOS layer's FindAll beside a
 // plain readdir and stat of the same directory, and the cost of naming a new
-// file there (the listing that a missed spelling costs). Prints its figures.
+// file there (the listing that a missed spelling costs) beside a bare readdir.
+// Prints its figures, the best of a few rounds.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +24,15 @@ constexpr int kRounds = 5;
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
+}
+
+std::size_t ReaddirOnly(const std::string& dir) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return 0;
+  std::size_t count = 0;
+  while (::readdir(listing) != nullptr) ++count;
+  ::closedir(listing);
+  return count;
 }
 
 std::size_t ReaddirAndStat(const std::string& dir) {
@@ -55,7 +65,7 @@ int main() {
   }
 
   vorrand::Dos dos({{'C', root}});
-  double find_best = 1e9, plain_best = 1e9, miss_best = 1e9;
+  double find_best = 1e9, plain_best = 1e9, names_best = 1e9, miss_best = 1e9;
   std::size_t found = 0, listed = 0;
   for (int round = 0; round < kRounds; ++round) {
     auto start = std::chrono::steady_clock::now();
@@ -68,6 +78,10 @@ int main() {
     plain_best = std::min(plain_best, MillisecondsSince(start));
 
     start = std::chrono::steady_clock::now();
+    if (ReaddirOnly(dir) != listed) return 1;
+    names_best = std::min(names_best, MillisecondsSince(start));
+
+    start = std::chrono::steady_clock::now();
     const auto facts = dos.Facts("C:\\AREA\\Nothing.Here");
     miss_best = std::min(miss_best, MillisecondsSince(start));
     if (facts.ok()) return 1;
@@ -75,6 +89,7 @@ int main() {
   std::printf("entries                      %d\n", kEntries);
   std::printf("FindAll *.*                  %8.2f ms (%zu entries)\n", find_best, found);
   std::printf("readdir + stat               %8.2f ms (%zu entries)\n", plain_best, listed);
+  std::printf("readdir alone                %8.2f ms\n", names_best);
   std::printf("resolving a missing name     %8.2f ms\n", miss_best);
 
   std::error_code error;

@@ -20,7 +20,16 @@ struct BbsConfig {
 
 // Reads FBB and INIT.SRV into `config`, writing the warnings and errors as
 // plain lines on `screen`. Ends the program with status 1 when FBB is unset or
-// empty or INIT.SRV cannot be opened.
+// empty or INIT.SRV cannot be opened, and with the DOS error code when a line
+// cannot be read. A version line (the first line, taken as it stands) without
+// "FBB", or with "FBB" but without "5.15", gets its warning lines and start-up
+// goes on. Value lines that the file lacks are empty.
 void ReadBbsConfig(Screen& screen, Dos& dos, BbsConfig& config);
+
+// The next value line of the open INIT.SRV: the next line that is not a
+// comment, its first 255 characters without blanks at either end and with a-z
+// upper-cased. A line beginning with "#" after that is a comment and skipped;
+// an empty line is a value line. At the end of the file the value is empty.
+std::string ReadValueLine(DosFile& file);
 
 }  // namespace vorrand

@@ -31,6 +31,9 @@ struct LabelRecord {
 // The bytes of `field` up to its first zero byte.
 std::string FieldText(std::span<const char> field);
 
+// The same bytes as a view into the field.
+std::string_view FieldView(std::span<const char> field);
+
 // Zero-fills `field`, then copies `text` to its start, cut to one byte less
 // than the field so that a zero byte always ends it.
 void SetFieldText(std::span<char> field, std::string_view text);
@@ -38,5 +41,22 @@ void SetFieldText(std::span<char> field, std::string_view text);
 // The 128 bytes of a record as stored, and back.
 std::array<char, kLabelRecordSize> EncodeRecord(const LabelRecord& record);
 LabelRecord DecodeRecord(std::span<const char, kLabelRecordSize> bytes);
+
+// A 64-bit hash of a file's bytes (FNV-1a over 8-byte words in four
+// interleaved lanes), fed block by block in file order. Every block but the
+// last must be a multiple of 32 bytes long.
+class FileHash {
+ public:
+  void Add(std::span<const char> block);
+  std::uint64_t value() const;
+
+ private:
+  std::array<std::uint64_t, 4> lanes_{0xcbf29ce484222325u, 0x84222325cbf29ce4u, 0x9ce484222325cbf2u,
+                                      0x2325cbf29ce48422u};
+  std::uint64_t length_ = 0;
+};
+
+// The FileHash of `bytes` taken as one block.
+std::uint64_t FileHashOf(std::span<const char> bytes);
 
 }  // namespace vorrand

@@ -28,12 +28,16 @@ struct LabelNode {
 
 // One change of the list, as the journal keeps it. `path` and `occurrence`
 // (0-based among the records of equal path, in list order) name the record
-// the change applies to, as they were just before the change.
+// the change applies to, as they were just before the change; for kCreate
+// they name the place the new record takes. `occurrence_after` is the
+// record's occurrence among the records of its path after the change (the
+// same as `occurrence` except for kSetPath).
 struct LabelChange {
   enum class Kind : std::uint8_t { kCreate, kSetLabel, kRemove, kSetPath, kSetStamp };
   Kind kind = Kind::kCreate;
   std::string path;
   int occurrence = 0;
+  int occurrence_after = 0;
   LabelRecord record;  // the record after the change (the removed one for kRemove)
 };
 
@@ -75,10 +79,19 @@ class LabelList {
   void SetPath(LabelNode* node, std::string_view path);
   void SetStamp(LabelNode* node, TimeStamp stamp);
 
-  // Appends a node at the end without journalling: used while loading.
+  // Appends a node at the end without journalling and makes it the cursor
+  // node: used while loading (cheap when the cursor is on the last node).
   void AppendLoaded(const LabelRecord& record);
   // Releases every node from the last to the first; the cursor becomes none.
+  // The journal stays.
   void FreeLabelList();
+
+  // Puts the records in ascending order of their 80 Path bytes, stably, by
+  // moving records between the nodes; the nodes and links stay. The cursor
+  // ends on the first node. SortLabelList is this under its notice.
+  void SortByPath();
+  // True when the records are known to be in that order.
+  bool sorted() const { return sorted_; }
 
   const std::vector<LabelChange>& journal() const { return journal_; }
   LoadedFileFacts& loaded() { return loaded_; }
@@ -86,8 +99,13 @@ class LabelList {
 
  private:
   int OccurrenceOf(const LabelNode* node) const;
+  // Whether `node` stands in path order with its neighbours.
+  static bool InOrder(const LabelNode* node);
+  void Journal(LabelChange::Kind kind, const LabelNode* node, std::string_view path,
+               int occurrence);
   LabelNode* First() const;
   LabelNode* cursor_ = nullptr;
+  bool sorted_ = true;
   std::vector<LabelChange> journal_;
   LoadedFileFacts loaded_;
 };
@@ -114,13 +132,29 @@ LabelNode* FindLabel(LabelList& labels, std::string_view dir_path, std::string_v
 // How a save ended.
 enum class SaveResult : std::uint8_t {
   kSaved,
-  kMerged,         // the file had changed on disk; this run's changes were merged in
-  kCannotCreate,   // "Could not open YAPPLBL.SYS - Press any key to exit" shown
-  kWriteFailed,    // "Could not write YAPPLBL.SYS - Press any key to exit" shown
+  kMerged,        // the file had changed on disk; this run's changes were merged in
+  kCannotCreate,  // "Could not open YAPPLBL.SYS - Press any key to exit" shown
+  kWriteFailed,   // "Could not write YAPPLBL.SYS - Press any key to exit" shown
 };
 
-// Writes the list to label_dir + "YAPPLBL.SYS" atomically (a new file renamed
-// over the old one). The cursor is left on the last node.
+// Writes the list to label_dir + "YAPPLBL.SYS" atomically: a new file in the
+// label directory, forced to the disk, given the old file's permission bits
+// and renamed over the old one, so that the old file stays whole until the
+// new one is. An empty list gives a 0-byte file. The cursor is left on the
+// last node.
+// - The new file cannot be created (a read-only label file, a wrong
+//   directory): ErrorBox "Could not open YAPPLBL.SYS - Press any key to
+//   exit", nothing written, kCannotCreate.
+// - A write fails (a full disk): the new file is removed, the old one stays,
+//   ErrorBox "Could not write YAPPLBL.SYS - Press any key to exit",
+//   kWriteFailed.
+// - The file on disk is no longer the one loaded (another program wrote it):
+//   the journal is replayed on the file as it is now, so that the records the
+//   other program added or changed and this run did not touch stay; the
+//   result is saved sorted as above, the notice "YAPPLBL.SYS was changed by
+//   another program - changes merged" shows for 1,200 ms, kMerged. A file
+//   removed meanwhile is written anew from the list (kSaved).
+// After kSaved and kMerged, labels.loaded() describes the file written.
 [[nodiscard]] SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir,
                                        LabelList& labels);
 

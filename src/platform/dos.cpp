@@ -1,15 +1,14 @@
 #include "platform/dos.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -435,7 +434,6 @@ struct ParsedPath {
 struct Located {
   std::size_t drive = 0;
   std::vector<Component> components;  // host names filled in (DOS spelling when new)
-  std::string parent;                 // host directory holding the last component
   std::string host_path;
   bool exists = false;
 };
@@ -489,29 +487,36 @@ struct Dos::Impl {
     return {std::move(parsed), DosError::kNone};
   }
 
-  // Finds the host entry of `dir` that the DOS name `dos` names. With
-  // `exact_name` the directory is always listed, so that the component's
-  // DOS name is the one the listing gives; else the obvious host spellings
-  // are tried first.
+  // Finds the host entry of `dir` that the DOS name `dos` names. The obvious
+  // host spellings (the name itself, then in lower case) are tried first and
+  // the directory is listed only when they miss, so that large directories
+  // stay fast. With `exact_name` the listing comes first, so that the
+  // component carries the DOS name the listing shows; a directory that
+  // cannot be listed still resolves through the spellings.
   static std::optional<Component> Resolve(const std::string& dir, const std::string& dos,
                                           bool exact_name) {
-    if (!exact_name) {
-      struct stat st;
-      std::string host = Cp437ToUtf8(dos);
-      if (::lstat(JoinHost(dir, host).c_str(), &st) == 0) return Component{dos, std::move(host)};
-      const std::string lower = LowerDos(dos);
-      if (lower != dos) {
-        host = Cp437ToUtf8(lower);
-        if (::lstat(JoinHost(dir, host).c_str(), &st) == 0) {
-          return Component{dos, std::move(host)};
-        }
-      }
+    const auto from_listing = [&]() -> std::optional<std::optional<Component>> {
+      DosNameLookup lookup = FindDosNameIn(dir, dos);
+      if (!lookup.listed) return std::nullopt;
+      if (!lookup.entry) return std::optional<Component>();
+      return Component{std::move(lookup.entry->dos_name), std::move(lookup.entry->host_name)};
+    };
+    if (exact_name) {
+      if (std::optional<std::optional<Component>> listed = from_listing()) return *listed;
     }
-    const std::optional<std::vector<NamedEntry>> listing = ListDosNames(dir);
-    if (!listing) return std::nullopt;
-    const NamedEntry* match = FindDosName(*listing, dos);
-    if (match == nullptr) return std::nullopt;
-    return Component{match->dos_name, match->host_name};
+    const auto by_spelling = [&](std::string_view spelling) -> std::optional<Component> {
+      std::string host = Cp437ToUtf8(spelling);
+      struct stat st;
+      if (::lstat(JoinHost(dir, host).c_str(), &st) != 0) return std::nullopt;
+      std::string dos_name = NameEntries({host})[0].dos_name;
+      return Component{std::move(dos_name), std::move(host)};
+    };
+    if (std::optional<Component> found = by_spelling(dos)) return found;
+    if (const std::string lower = LowerDos(dos); lower != dos) {
+      if (std::optional<Component> found = by_spelling(lower)) return found;
+    }
+    if (exact_name) return std::nullopt;
+    return from_listing().value_or(std::nullopt);
   }
 
   DosResult<Located> Locate(std::string_view path, bool exact_names) const {
@@ -541,7 +546,6 @@ struct Dos::Impl {
       parent = dir;
       dir = JoinHost(dir, component.host);
     }
-    located.parent = parent;
     located.host_path = dir;
     if (!IsHostDirectory(parent)) return {{}, DosError::kPathNotFound};
     if (last_found) {
@@ -549,11 +553,6 @@ struct Dos::Impl {
       located.exists = ::lstat(dir.c_str(), &st) == 0;
     }
     return {std::move(located), DosError::kNone};
-  }
-
-  // The error for a path whose last component names nothing.
-  static DosError Missing(bool directory) {
-    return directory ? DosError::kPathNotFound : DosError::kFileNotFound;
   }
 
   // Enters the current directory of the current drive on the host.
@@ -584,7 +583,8 @@ struct Dos::Impl {
 Dos::Dos(std::vector<DriveMapping> drives) : impl_(std::make_unique<Impl>()) {
   if (drives.empty()) drives.push_back({'C', "/"});
   for (DriveMapping& mapping : drives) {
-    impl_->drives.push_back({mapping.letter, NormalizeHostDir(mapping.host_dir), {}});
+    impl_->drives.push_back(
+        {UpperDos(std::string(1, mapping.letter))[0], NormalizeHostDir(mapping.host_dir), {}});
   }
   char cwd_buffer[PATH_MAX];
   const char* cwd = ::getcwd(cwd_buffer, sizeof cwd_buffer);
@@ -624,7 +624,7 @@ Dos::Dos(std::vector<DriveMapping> drives) : impl_(std::make_unique<Impl>()) {
       const std::string host(rest.substr(0, slash));
       rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
       if (host.empty()) continue;
-      std::string dos = UpperDos(Utf8ToCp437(host));
+      std::string dos = NameEntries({host})[0].dos_name;
       if (const auto listing = ListDosNames(dir)) {
         for (const NamedEntry& entry : *listing) {
           if (entry.host_name == host) dos = entry.dos_name;

@@ -60,10 +60,12 @@ struct DriveMapping {
   std::string host_dir;
 };
 
-// Parses a `VORRAND_DRIVES` value such as "C=/srv/fbb-c;d=/mnt/cd". An unset
-// or empty value (nullptr or "") gives the one drive C over "/". A malformed
-// value (no "=", a letter that is not A-Z, a relative or missing directory, a
-// letter given twice) gives nullopt and a one-line description in *problem.
+// Parses a `VORRAND_DRIVES` value such as "C=/srv/fbb-c;d=/mnt/cd", keeping
+// the order given (empty entries between ";" are skipped). An unset or empty
+// value (nullptr or "") gives the one drive C over "/". A malformed value (no
+// "=", a letter that is not A-Z, no directory, a relative one, one that is not
+// an existing directory, a letter given twice, no drive at all) gives nullopt
+// and a one-line description starting "VORRAND_DRIVES: " in *problem.
 std::optional<std::vector<DriveMapping>> ParseDriveMap(const char* value, std::string* problem);
 
 // What a directory search returns for one entry.

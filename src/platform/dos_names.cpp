@@ -39,6 +39,29 @@ bool MatchesPart(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
+// A host name in CP437. A backslash, legal in a host name, would split the
+// DOS path: it shows as '?' like any other character DOS cannot name.
+std::string SpellingOf(std::string_view host_name) {
+  std::string spelling = Utf8ToCp437(host_name);
+  for (char& c : spelling) {
+    if (c == '\\') c = '?';
+  }
+  return spelling;
+}
+
+// True when the upper-cased spelling of `host_name` is `upper`; ASCII names,
+// the common case, are compared without converting them.
+bool UpperSpellingIs(std::string_view host_name, std::string_view upper) {
+  for (const char c : host_name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return UpperDos(SpellingOf(host_name)) == upper;
+  }
+  if (host_name.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < host_name.size(); ++i) {
+    if (FoldCase(host_name[i] == '\\' ? '?' : host_name[i]) != upper[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string UpperDos(std::string_view text) {
@@ -69,12 +92,12 @@ std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   std::unordered_map<std::string, int> uses;
   uses.reserve(host_names.size());
   for (std::string& host : host_names) {
-    std::string dos = UpperDos(Utf8ToCp437(host));
+    std::string dos = UpperDos(SpellingOf(host));
     ++uses[dos];
     entries.push_back({std::move(host), std::move(dos)});
   }
   for (NamedEntry& entry : entries) {
-    if (uses[entry.dos_name] > 1) entry.dos_name = Utf8ToCp437(entry.host_name);
+    if (uses[entry.dos_name] > 1) entry.dos_name = SpellingOf(entry.host_name);
   }
   return entries;
 }
@@ -101,6 +124,25 @@ const NamedEntry* FindDosName(const std::vector<NamedEntry>& entries, std::strin
     if (EqualIgnoringCase(entry.dos_name, dos_name)) return &entry;
   }
   return nullptr;
+}
+
+DosNameLookup FindDosNameIn(const std::string& host_dir, std::string_view dos_name) {
+  DIR* dir = ::opendir(host_dir.c_str());
+  if (dir == nullptr) return {};
+  // Every DOS name equals its entry's upper-cased spelling without case, so
+  // only entries with that spelling can match, and only they can collide.
+  const std::string wanted = UpperDos(dos_name);
+  std::vector<std::string> candidates;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (UpperSpellingIs(name, wanted)) candidates.emplace_back(name);
+  }
+  ::closedir(dir);
+  const std::vector<NamedEntry> named = NameEntries(std::move(candidates));
+  const NamedEntry* match = FindDosName(named, dos_name);
+  if (match == nullptr) return {true, std::nullopt};
+  return {true, *match};
 }
 
 bool MatchesDosPattern(std::string_view name, std::string_view pattern) {

@@ -27,8 +27,9 @@ struct NamedEntry {
 };
 
 // The DOS names of `host_names`, entries of one directory, in their order:
-// each host name converted to CP437 and upper-cased, except that names which
-// would then be equal keep their host spelling.
+// each host name converted to CP437 (a backslash becoming '?') and
+// upper-cased, except that names which would then be equal keep their host
+// spelling.
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names);
 
 // Every entry of the host directory `host_dir` but "." and "..", in the order
@@ -38,6 +39,15 @@ std::optional<std::vector<NamedEntry>> ListDosNames(const std::string& host_dir)
 // The entry whose DOS name equals `dos_name` byte for byte, failing that the
 // first whose DOS name equals it without case; nullptr when none does.
 const NamedEntry* FindDosName(const std::vector<NamedEntry>& entries, std::string_view dos_name);
+
+// FindDosName over the listing of the host directory `host_dir`, keeping only
+// the entries that could match. `listed` is false when the directory cannot
+// be listed; `entry` is the match, if any.
+struct DosNameLookup {
+  bool listed = false;
+  std::optional<NamedEntry> entry;
+};
+DosNameLookup FindDosNameIn(const std::string& host_dir, std::string_view dos_name);
 
 // DOS matching of a name against a search pattern, without case: "?" takes
 // one character (or none at the end of the name or extension), "*" the rest

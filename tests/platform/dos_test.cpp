@@ -200,15 +200,31 @@ TEST_F(DosTest, HostNamesThatDifferOnlyInCaseKeepTheirSpelling) {
   EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\b.TXT"), "only");
 }
 
+TEST_F(DosTest, TheListingPrefersTheExactDosNameToAnotherCase) {
+  // Neither name can be tried by its spelling: both need the listing, where
+  // they collide and keep their own case.
+  tree_.Write("dup/bad\xFF", "lower");
+  tree_.Write("dup/BAD\xFE", "upper");
+  EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\BAD?"), "upper");
+  EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\bad?"), "lower");
+  const std::string other_case = ReadAll(dos_, "C:\\DUP\\Bad?");
+  EXPECT_TRUE(other_case == "lower" || other_case == "upper") << other_case;
+}
+
 TEST_F(DosTest, NamesOutsideCp437ShowQuestionMarksAndStillResolve) {
   tree_.Write("odd/\xE6\x97\xA5\xE6\x9C\xAC.txt", "japanese");
   tree_.Write("odd/caf\xC3\xA9.txt", "cafe");
   tree_.Write("odd/bad\xFF.txt", "bad");
+  tree_.Write("odd/back\\slash", "backslash");
+  tree_.Write("odd/esc\x1B[2J", "escape");
   const auto entries = dos_.FindAll("C:\\ODD\\*.*", kAttrAll);
   ASSERT_TRUE(entries.ok());
   std::vector<std::string> names = Names(entries.value);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "??.TXT", "BAD?.TXT", "CAF\x82.TXT"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "??.TXT", "BACK?SLASH", "BAD?.TXT",
+                                             "CAF\x82.TXT", "ESC\x1B[2J"}));
+  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\BACK?SLASH"), "backslash");
+  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\ESC\x1B[2J"), "escape");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\??.TXT"), "japanese");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\BAD?.TXT"), "bad");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\CAF\x82.TXT"), "cafe");
@@ -550,6 +566,27 @@ TEST_F(DosTest, TheHostWorkingDirectoryFollowsTheDosCurrentDirectory) {
   EXPECT_EQ(dos_.ChangeDir("NOWHERE"), DosError::kPathNotFound);
   EXPECT_EQ(HostCwd(), RealPath(tree_.Path("files")));
   EXPECT_EQ(dos_.CurrentDirectory().value, "C:\\FILES");
+}
+
+TEST_F(DosTest, CurrentDirectoryGivesTheNamesTheListingShows) {
+  tree_.MakeDir("files/caf\xC3\xA9");
+  tree_.MakeDir("Data");
+  tree_.MakeDir("DATA");
+  const struct {
+    const char* path;
+    const char* current;
+  } cases[] = {
+      {"c:\\files", "C:\\FILES"},
+      {"Caf\x82", "C:\\FILES\\CAF\x82"},
+      {"C:\\Data", "C:\\Data"},  // the two spellings of one name keep their own
+      {"C:\\DATA", "C:\\DATA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(dos_.ChangeDir(c.path), DosError::kNone);
+    EXPECT_EQ(dos_.CurrentDirectory().value, c.current);
+  }
+  EXPECT_EQ(HostCwd(), RealPath(tree_.Path("DATA")));
 }
 
 TEST(DosDrivesTest, EachDriveKeepsItsCurrentDirectory) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "util/text.h"
 
@@ -22,6 +23,7 @@ Cell MemoryScreen::At(int column, int row) const {
 
 void MemoryScreen::WriteLine(std::string_view line) {
   lines_.emplace_back(line);
+  if (echo_) std::fprintf(stderr, "line: [%.*s]\n", static_cast<int>(line.size()), line.data());
   // As a teletype: the line at the cursor row, then on to the next row,
   // moving everything up one row at the bottom.
   if (cursor_row_ > kScreenRows) cursor_row_ = kScreenRows;
@@ -92,6 +94,7 @@ void MemoryScreen::CloseWindow() {
   WindowRecord& record = records_[saved.record];
   record = Snapshot(record);
   record.closed = true;
+  if (echo_) std::fprintf(stderr, "window: %s\n", record.text.c_str());
   std::size_t index = 0;
   for (int row = saved.top; row <= saved.bottom; ++row) {
     for (int column = saved.left; column <= saved.right; ++column) {

@@ -63,6 +63,10 @@ class MemoryScreen : public Screen {
   void PushKeys(const std::vector<Key>& keys);
   std::size_t pending_keys() const { return keys_.size(); }
   void set_monochrome(bool monochrome) { monochrome_ = monochrome; }
+  // When on, every plain line is also written to stderr as "line: [TEXT]"
+  // and every window closed as "window: TEXT", so that a death test can
+  // match what the program showed before it ended.
+  void set_echo(bool echo) { echo_ = echo; }
 
   // The 80 characters of `row` (CP437).
   std::string RowText(int row) const;
@@ -112,6 +116,7 @@ class MemoryScreen : public Screen {
   CursorShape shape_ = CursorShape::kNormal;
   bool full_screen_ = false;
   bool monochrome_ = false;
+  bool echo_ = false;
   std::vector<SavedWindow> stack_;
   std::vector<WindowRecord> records_;
   std::array<std::optional<SavedScreen>, 4> slots_;

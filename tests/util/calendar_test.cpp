@@ -117,6 +117,24 @@ TEST(MakeStampTest, CountsLocalSecondsFrom1970) {
   }
 }
 
+TEST(NowStampTest, IsTheStampOfTheClockReading) {
+  // Read the clock around the stamp; at a change of second retry, so that the
+  // three readings fall in one second.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const DateTimeRecord before = NowDateTime();
+    const TimeStamp stamp = NowStamp();
+    const TimeStamp again = NowStamp();
+    const DateTimeRecord after = NowDateTime();
+    if (!(before == after)) continue;
+    EXPECT_EQ(stamp, MakeStamp(before));
+    EXPECT_EQ(again, stamp);
+    EXPECT_TRUE(IsValidDate(before));
+    EXPECT_GE(before.year, 1980);
+    return;
+  }
+  FAIL() << "the clock changed its second on every attempt";
+}
+
 TEST(DosTimeTest, UnpacksAndPacksTheDosFields) {
   const struct {
     std::uint32_t packed;

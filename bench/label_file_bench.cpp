@@ -1,0 +1,175 @@
+// Times loading, sorting and saving label files of 1,000, 100,000 and
+// 1,000,000 records in random order through the program's own functions,
+// beside copying the same file with cp, and prints the peak memory.
+//
+//   label_file_bench [records...]     (default: 1000 100000 1000000)
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "labels/label_file.h"
+#include "labels/label_list.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+
+namespace {
+
+using vorrand::Cell;
+using vorrand::Colour;
+using vorrand::CursorShape;
+using vorrand::FormEnd;
+using vorrand::FormSpec;
+using vorrand::Key;
+using vorrand::Tone;
+
+// A screen that draws nothing: the notices cost what the kit's calls cost.
+class NullScreen : public vorrand::Screen {
+ public:
+  void WriteLine(std::string_view) override {}
+  void EndFullScreen() override {}
+  void Put(int, int, std::string_view, Colour) override {}
+  void Fill(int, int, int, unsigned char, Colour) override {}
+  void Recolour(int, int, int, Colour) override {}
+  void Clear(Colour) override {}
+  Cell At(int, int) const override { return Cell{}; }
+  bool OpenWindow(int, int, int, int) override { return true; }
+  void CloseWindow() override {}
+  void SaveScreen(int) override {}
+  void RestoreScreen(int) override {}
+  void SetCursor(int, int) override {}
+  int CursorColumn() const override { return 1; }
+  int CursorRow() const override { return 1; }
+  void SetCursorShape(CursorShape) override {}
+  CursorShape GetCursorShape() const override { return CursorShape::kHidden; }
+  Key ReadKey() override { return vorrand::CharKey(vorrand::kKeyEsc); }
+  std::optional<Key> ReadKeyWithin(int) override { return std::nullopt; }
+  void PlayTones(std::span<const Tone>) override {}
+  void Delay(int) override {}
+  bool IsMonochrome() const override { return false; }
+  FormEnd RunForm(FormSpec&) override { return FormEnd::kEsc; }
+  void SuspendForChild() override {}
+  void ResumeAfterChild() override {}
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// A label file of `count` records of a file area in random order.
+void WriteLabelFile(const std::string& host_path, std::size_t count) {
+  std::mt19937_64 random(count);
+  std::ofstream out(host_path, std::ios::binary | std::ios::trunc);
+  std::string buffer;
+  for (std::size_t i = 0; i < count; ++i) {
+    vorrand::LabelRecord record;
+    const std::string path = "C:\\FBB\\FILES\\DIR" + std::to_string(random() % 500) + "\\F" +
+                             std::to_string(random() % 100'000'000) + ".ZIP";
+    vorrand::SetFieldText(record.path, path);
+    vorrand::SetFieldText(record.label, "Label of record " + std::to_string(i));
+    record.stamp = static_cast<vorrand::TimeStamp>(random());
+    const auto bytes = vorrand::EncodeRecord(record);
+    buffer.append(bytes.data(), bytes.size());
+    if (buffer.size() >= (1u << 20)) {
+      out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      buffer.clear();
+    }
+  }
+  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+double CopyWithCp(const std::string& from, const std::string& to) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    execlp("cp", "cp", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const double seconds = Seconds(start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "cp failed\n");
+  return seconds;
+}
+
+// Peak resident memory of this process so far, in bytes.
+long PeakBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss * 1024L;
+}
+
+// One size, run in a child process of its own so that its peak memory is
+// its own.
+int RunOne(std::size_t count) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "vorrand-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::string root = pattern;
+  fs::create_directories(root + "/FBB");
+  const std::string host_file = root + "/FBB/YAPPLBL.SYS";
+  WriteLabelFile(host_file, count);
+  const long file_bytes = static_cast<long>(fs::file_size(host_file));
+
+  // Warm the page cache for both runs alike, then take cp's time.
+  CopyWithCp(host_file, root + "/warm.SYS");
+  const double cp_seconds = CopyWithCp(host_file, root + "/copy.SYS");
+  fs::remove(root + "/warm.SYS");
+  fs::remove(root + "/copy.SYS");
+  const long baseline = PeakBytes();
+
+  vorrand::Dos dos({vorrand::DriveMapping{'C', root}});
+  NullScreen screen;
+  vorrand::LabelList labels;
+  auto start = std::chrono::steady_clock::now();
+  vorrand::LoadLabelFile(screen, dos, "C:\\FBB\\", labels);
+  const double load_seconds = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  vorrand::SortLabelList(screen, labels);
+  const double sort_seconds = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  const vorrand::SaveResult saved = vorrand::SaveLabelFile(screen, dos, "C:\\FBB\\", labels);
+  const double save_seconds = Seconds(start);
+  const double total = load_seconds + sort_seconds + save_seconds;
+  const long peak = PeakBytes();
+  const long limit = 2 * file_bytes + 64 * static_cast<long>(count);
+
+  std::printf(
+      "%9zu records  %8.1f MB  load %8.4f s  sort %8.4f s  save %8.4f s  total %8.4f s"
+      "  cp %8.4f s  ratio %6.2f  peak %7.1f MB (%.1f MB before loading; limit %.1f MB)"
+      "%s\n",
+      count, file_bytes / 1e6, load_seconds, sort_seconds, save_seconds, total, cp_seconds,
+      cp_seconds > 0 ? total / cp_seconds : 0.0, peak / 1e6, baseline / 1e6, limit / 1e6,
+      saved == vorrand::SaveResult::kSaved ? "" : "  SAVE FAILED");
+  std::fflush(stdout);
+  labels.FreeLabelList();
+  std::error_code error;
+  fs::remove_all(root, error);
+  return saved == vorrand::SaveResult::kSaved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::size_t> counts;
+  for (int i = 1; i < argc; ++i) counts.push_back(std::strtoull(argv[i], nullptr, 10));
+  if (counts.empty()) counts = {1'000, 100'000, 1'000'000};
+  int failures = 0;
+  for (const std::size_t count : counts) {
+    const pid_t child = fork();
+    if (child == 0) _exit(RunOne(count));
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,81 @@
+#include "labels/label_merge.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace vorrand {
+
+namespace {
+
+bool PathLess(const LabelRecord& a, const LabelRecord& b) {
+  return std::memcmp(a.path.data(), b.path.data(), kPathFieldSize) < 0;
+}
+
+// The records of `path`: a range of the sorted records.
+struct Run {
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+
+Run RunOf(const std::vector<LabelRecord>& records, std::string_view path) {
+  LabelRecord probe;
+  SetFieldText(probe.path, path);
+  const auto range = std::equal_range(records.begin(), records.end(), probe, PathLess);
+  return Run{static_cast<std::size_t>(range.first - records.begin()),
+             static_cast<std::size_t>(range.second - range.first)};
+}
+
+// The index of occurrence `occurrence` of `path`, or nullopt.
+std::optional<std::size_t> Find(const std::vector<LabelRecord>& records, std::string_view path,
+                                int occurrence) {
+  const Run run = RunOf(records, path);
+  if (occurrence < 0 || static_cast<std::size_t>(occurrence) >= run.count) return std::nullopt;
+  return run.first + static_cast<std::size_t>(occurrence);
+}
+
+void InsertAt(std::vector<LabelRecord>& records, const LabelRecord& record, int occurrence) {
+  const Run run = RunOf(records, FieldView(record.path));
+  const std::size_t offset = std::min(run.count, static_cast<std::size_t>(std::max(occurrence, 0)));
+  records.insert(records.begin() + static_cast<std::ptrdiff_t>(run.first + offset), record);
+}
+
+}  // namespace
+
+std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
+                                      const std::vector<LabelChange>& journal) {
+  std::stable_sort(current.begin(), current.end(), PathLess);
+  for (const LabelChange& change : journal) {
+    using Kind = LabelChange::Kind;
+    if (change.kind == Kind::kCreate) {
+      InsertAt(current, change.record, change.occurrence);
+      continue;
+    }
+    const std::optional<std::size_t> at = Find(current, change.path, change.occurrence);
+    if (!at) continue;
+    LabelRecord& record = current[*at];
+    switch (change.kind) {
+      case Kind::kSetLabel:
+        record.label = change.record.label;
+        break;
+      case Kind::kSetStamp:
+        record.stamp = change.record.stamp;
+        break;
+      case Kind::kSetPath: {
+        LabelRecord moved = record;
+        moved.path = change.record.path;
+        current.erase(current.begin() + static_cast<std::ptrdiff_t>(*at));
+        InsertAt(current, moved, change.occurrence_after);
+        break;
+      }
+      case Kind::kRemove:
+        current.erase(current.begin() + static_cast<std::ptrdiff_t>(*at));
+        break;
+      case Kind::kCreate:
+        break;
+    }
+  }
+  return current;
+}
+
+}  // namespace vorrand

@@ -1,0 +1,25 @@
+#pragma once
+// Replaying this run's label changes on a label file that another program
+// (the BBS) wrote while the run went on.
+
+#include <vector>
+
+#include "labels/label_file.h"
+#include "labels/label_list.h"
+
+namespace vorrand {
+
+// `current` (the records of the file as it is now) sorted by Path, stably,
+// with each change of `journal` applied in order. A change names its record
+// by path and occurrence, counted in the sorted records as it goes:
+// - kCreate inserts its record at that occurrence (after the last record of
+//   its path when there are fewer);
+// - kSetLabel and kSetStamp change only that field of the record named;
+// - kSetPath moves the record named to its new path, at occurrence_after;
+// - kRemove removes the record named.
+// A change whose record the other program removed meanwhile is dropped. The
+// records no change names stay as they are, Reserved included.
+std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
+                                      const std::vector<LabelChange>& journal);
+
+}  // namespace vorrand

@@ -1,0 +1,54 @@
+#include "support/label_records.h"
+
+#include <algorithm>
+
+namespace vorrand::test {
+
+std::string RecordBytes(std::string_view path, std::string_view label, std::int32_t stamp,
+                        std::array<char, 4> reserved) {
+  std::string bytes(128, '\0');
+  bytes.replace(0, std::min<std::size_t>(path.size(), 79), path.substr(0, 79));
+  bytes.replace(80, std::min<std::size_t>(label.size(), 39), label.substr(0, 39));
+  const auto value = static_cast<std::uint32_t>(stamp);
+  for (int i = 0; i < 4; ++i) bytes[120 + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+  std::copy(reserved.begin(), reserved.end(), bytes.begin() + 124);
+  return bytes;
+}
+
+LabelRecord MakeRecord(std::string_view path, std::string_view label, std::int32_t stamp,
+                       std::array<char, 4> reserved) {
+  LabelRecord record;
+  std::copy_n(path.data(), std::min<std::size_t>(path.size(), 79), record.path.data());
+  std::copy_n(label.data(), std::min<std::size_t>(label.size(), 39), record.label.data());
+  record.stamp = stamp;
+  record.reserved = reserved;
+  return record;
+}
+
+std::vector<std::string> PathsOf(const LabelList& labels) {
+  std::vector<std::string> paths;
+  for (const LabelRecord& record : RecordsOf(labels)) paths.push_back(FieldText(record.path));
+  return paths;
+}
+
+std::vector<LabelRecord> RecordsOf(const LabelList& labels) {
+  const LabelNode* node = labels.cursor();
+  while (node != nullptr && node->previous != nullptr) node = node->previous;
+  std::vector<LabelRecord> records;
+  for (; node != nullptr; node = node->next) records.push_back(node->record);
+  return records;
+}
+
+std::string FileBytes(const std::vector<LabelRecord>& records) {
+  std::string bytes;
+  for (const LabelRecord& record : records) {
+    bytes.append(record.path.data(), 80);
+    bytes.append(record.label.data(), 40);
+    const auto value = static_cast<std::uint32_t>(record.stamp);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+    bytes.append(record.reserved.data(), 4);
+  }
+  return bytes;
+}
+
+}  // namespace vorrand::test

@@ -1,0 +1,33 @@
+#pragma once
+// Builders of label-file bytes and records for tests, written apart from the
+// program's own encoder so that a fault there cannot hide in the fixtures.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "labels/label_file.h"
+#include "labels/label_list.h"
+
+namespace vorrand::test {
+
+// The 128 bytes of a record: path and label zero-padded (cut to 79 and 39
+// characters), the stamp least significant byte first, the 4 reserved bytes.
+std::string RecordBytes(std::string_view path, std::string_view label, std::int32_t stamp = 0,
+                        std::array<char, 4> reserved = {});
+
+// The same record as a LabelRecord.
+LabelRecord MakeRecord(std::string_view path, std::string_view label, std::int32_t stamp = 0,
+                       std::array<char, 4> reserved = {});
+
+// The Path texts of the list from its first node to its last; the cursor
+// does not move.
+std::vector<std::string> PathsOf(const LabelList& labels);
+// The list's records from the first node to the last.
+std::vector<LabelRecord> RecordsOf(const LabelList& labels);
+// The bytes of `records` as a label file holds them.
+std::string FileBytes(const std::vector<LabelRecord>& records);
+
+}  // namespace vorrand::test
