@@ -143,6 +143,49 @@ TEST(QuitTest, F10WithoutChangesAsksNothingAndKeepsTheLabelFile) {
   EXPECT_TRUE(vt->CursorVisible());
 }
 
+std::string Record(const std::string& path, const std::string& label, const std::string& tail) {
+  std::string record(128, '\0');
+  record.replace(0, path.size(), path);
+  record.replace(80, label.size(), label);
+  record.replace(120, tail.size(), tail);
+  return record;
+}
+
+TEST(QuitTest, TheSaveQuestionWritesTheSortedListOnlyOnYes) {
+  // Unsorted on disk, with the BBS's reserved bytes set.
+  const std::string b_zip = Record("C:\\FILES\\B.ZIP", "Second", std::string("\x10\x20\x30\x40RSV1", 8));
+  const std::string a_zip = Record("C:\\FILES\\A.ZIP", "First", std::string("\x11\x21\x31\x41RSV2", 8));
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "Y" : "N");
+    BbsFixture bbs({}, b_zip + a_zip);
+    for (const char* name : {"C:\\FILES\\A.ZIP", "C:\\FILES\\B.ZIP", "C:\\FILES\\C.ZIP"}) {
+      bbs.WriteFile(name, "data");
+    }
+    auto vt = bbs.Start();
+    ASSERT_TRUE(vt->WaitForText(kBrowserTitle));
+    vt->SendKeys({"Down", "Down", "Down", "Down", "F2"});  // ".", "..", A.ZIP, B.ZIP, C.ZIP
+    vt->WaitUntilQuiet();
+    vt->SendText("Third");
+    vt->SendKeys({"Enter", "F10"});
+    ASSERT_TRUE(vt->WaitForText("Data has been updated - update YAPPLBL.SYS ? [Y/N]: "));
+    EXPECT_EQ(vt->Text(10, 15, 66), "Data has been updated - update YAPPLBL.SYS ? [Y/N]: ");
+    EXPECT_EQ(vt->Text(10, 67, 67), "N");
+    vt->SendKeys({save ? "y" : "n"});
+    ASSERT_EQ(vt->WaitForExit(), 0);
+    const std::string saved = bbs.ReadLabelFile();
+    if (!save) {
+      EXPECT_EQ(saved, b_zip + a_zip);
+      continue;
+    }
+    ASSERT_EQ(saved.size(), 3u * 128);
+    EXPECT_EQ(saved.substr(0, 256), a_zip + b_zip);
+    const std::string created = saved.substr(256);
+    EXPECT_EQ(created.substr(0, 120), Record("C:\\FILES\\C.ZIP", "Third", "").substr(0, 120));
+    EXPECT_EQ(created.substr(124), std::string(4, '\0'));
+    EXPECT_NE(created.substr(120, 4), std::string(4, '\0'));  // stamped with the present time
+  }
+}
+
 TEST(QuitTest, CtrlCEndsWithStatus255AndWritesCaretC) {
   BbsFixture bbs;
   auto vt = bbs.Start();
