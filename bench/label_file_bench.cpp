@@ -1,6 +1,7 @@
 // Times loading, sorting and saving label files of 1,000, 100,000 and
 // 1,000,000 records in random order through the program's own functions,
-// beside copying the same file with cp, and prints the peak memory.
+// beside copying the same file with cp (and with cp and sync, since the save
+// forces its file to the disk), and prints the memory the run took.
 //
 //   label_file_bench [records...]     (default: 1000 100000 1000000)
 
@@ -87,17 +88,22 @@ void WriteLabelFile(const std::string& host_path, std::size_t count) {
   out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
-double CopyWithCp(const std::string& from, const std::string& to) {
+// Runs a command to its end; its time in seconds.
+double Run(std::vector<std::string> args) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    execlp("cp", "cp", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
   waitpid(child, &status, 0);
   const double seconds = Seconds(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "cp failed\n");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    std::fprintf(stderr, "%s failed\n", args[0].c_str());
   return seconds;
 }
 
@@ -120,9 +126,11 @@ int RunOne(std::size_t count) {
   WriteLabelFile(host_file, count);
   const long file_bytes = static_cast<long>(fs::file_size(host_file));
 
-  // Warm the page cache for both runs alike, then take cp's time.
-  CopyWithCp(host_file, root + "/warm.SYS");
-  const double cp_seconds = CopyWithCp(host_file, root + "/copy.SYS");
+  // Warm the page cache for both runs alike, then take cp's time, and the
+  // time to force the copy to the disk as the save does with its new file.
+  Run({"cp", host_file, root + "/warm.SYS"});
+  const double cp_seconds = Run({"cp", host_file, root + "/copy.SYS"});
+  const double sync_seconds = Run({"sync", root + "/copy.SYS"});
   fs::remove(root + "/warm.SYS");
   fs::remove(root + "/copy.SYS");
   const long baseline = PeakBytes();
@@ -141,15 +149,17 @@ int RunOne(std::size_t count) {
   const double save_seconds = Seconds(start);
   const double total = load_seconds + sort_seconds + save_seconds;
   const long peak = PeakBytes();
+  const long growth = peak - baseline;
   const long limit = 2 * file_bytes + 64 * static_cast<long>(count);
+  const double cp_sync_seconds = cp_seconds + sync_seconds;
 
   std::printf(
-      "%9zu records  %8.1f MB  load %8.4f s  sort %8.4f s  save %8.4f s  total %8.4f s"
-      "  cp %8.4f s  ratio %6.2f  peak %7.1f MB (%.1f MB before loading; limit %.1f MB)"
-      "%s\n",
+      "%9zu records %7.1f MB: load %7.4f s, sort %7.4f s, save %7.4f s, total %7.4f s\n"
+      "                           cp %7.4f s (ratio %5.2f), cp + sync %7.4f s (ratio %5.2f)\n"
+      "                           memory %9.0f KB above the start (limit %.0f KB)%s\n",
       count, file_bytes / 1e6, load_seconds, sort_seconds, save_seconds, total, cp_seconds,
-      cp_seconds > 0 ? total / cp_seconds : 0.0, peak / 1e6, baseline / 1e6, limit / 1e6,
-      saved == vorrand::SaveResult::kSaved ? "" : "  SAVE FAILED");
+      total / cp_seconds, cp_sync_seconds, total / cp_sync_seconds, growth / 1e3, limit / 1e3,
+      saved == vorrand::SaveResult::kSaved ? "" : "; SAVE FAILED");
   std::fflush(stdout);
   labels.FreeLabelList();
   std::error_code error;

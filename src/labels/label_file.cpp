@@ -42,13 +42,13 @@ DosResult<std::size_t> ReadBlock(DosFile& file, std::span<char> buffer) {
   return {filled, DosError::kNone};
 }
 
-// The whole records of the label file as it is now, with its facts and hash;
-// nullopt when it cannot be read.
+// The label file as it is now: its whole records and the hash of its bytes.
 struct FileNow {
   std::vector<LabelRecord> records;
   std::uint64_t hash = 0;
 };
 
+// nullopt when the file cannot be read.
 std::optional<FileNow> ReadWholeFile(Dos& dos, const std::string& path) {
   DosResult<DosFile> opened = dos.Open(path, /*write=*/false);
   if (!opened.ok()) return std::nullopt;
@@ -81,8 +81,7 @@ template <typename NextRecord>
 WriteOutcome WriteRecords(Dos& dos, const std::string& path, NextRecord next, std::uint64_t* hash) {
   DosResult<DosReplacement> replacement = dos.BeginReplace(path);
   if (!replacement.ok()) return WriteOutcome::kCannotCreate;
-  std::string buffer;
-  buffer.reserve(kBlockSize);
+  std::string buffer;  // grows up to one block
   FileHash written;
   auto flush = [&]() -> bool {
     written.Add(buffer);
@@ -233,8 +232,12 @@ void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelLi
   const DosResult<FileFacts> facts = dos.Facts(path);
 
   labels.FreeLabelList();
+  labels.ClearJournal();
   FileHash hash;
-  std::vector<char> buffer(kBlockSize);
+  // A small file needs no large buffer; at least one record's room lets the
+  // loop see the end of an empty file.
+  std::vector<char> buffer(
+      static_cast<std::size_t>(std::clamp<std::int64_t>(size.value, kLabelRecordSize, kBlockSize)));
   while (true) {
     const DosResult<std::size_t> got = ReadBlock(file, buffer);
     if (!got.ok()) EndWithRunTimeError(got.error);
@@ -269,6 +272,9 @@ SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, L
         &hash);
     labels.LabelCursorLast();
     if (outcome != WriteOutcome::kWritten) return Reported(screen, outcome);
+    // The list becomes the file written, so that a later save starts from it.
+    labels.ReplaceAllRecords(merged);
+    labels.ClearJournal();
     RememberWritten(dos, path, hash, labels);
     TimedNotice(screen, kMergedNotice, kNoticeMs);
     return SaveResult::kMerged;
@@ -287,6 +293,7 @@ SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, L
       &hash);
   labels.LabelCursorLast();
   if (outcome != WriteOutcome::kWritten) return Reported(screen, outcome);
+  labels.ClearJournal();
   RememberWritten(dos, path, hash, labels);
   return SaveResult::kSaved;
 }

@@ -1,6 +1,7 @@
 #include "labels/label_list.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,45 @@ std::string_view PathOf(const LabelNode* node) { return FieldView(node->record.p
 // padding makes this the order of the texts themselves.
 int ComparePathFields(const LabelRecord& a, const LabelRecord& b) {
   return std::memcmp(a.path.data(), b.path.data(), kPathFieldSize);
+}
+
+struct SortKey {
+  std::uint64_t key;    // 8 Path bytes from some offset, the first most significant
+  std::uint32_t index;  // the record's position in the list
+};
+
+// The 8 Path bytes of `record` from `offset` as one number that orders as
+// they do; zeros past the end of the field.
+std::uint64_t KeyAt(const LabelRecord& record, std::size_t offset) {
+  std::uint64_t key = 0;
+  for (std::size_t b = 0; b < 8; ++b) {
+    const std::size_t at = offset + b;
+    key = key << 8 | (at < kPathFieldSize ? static_cast<unsigned char>(record.path[at]) : 0u);
+  }
+  return key;
+}
+
+// Sorts by key, keeping the order of equal keys: byte by byte from the least
+// significant, skipping the bytes that every key has alike.
+void RadixSort(std::vector<SortKey>& keys) {
+  std::array<std::array<std::size_t, 256>, 8> counts{};
+  for (const SortKey& entry : keys) {
+    for (std::size_t digit = 0; digit < 8; ++digit)
+      ++counts[digit][(entry.key >> (8 * digit)) & 0xFF];
+  }
+  std::vector<SortKey> other(keys.size());
+  for (std::size_t digit = 0; digit < 8; ++digit) {
+    std::array<std::size_t, 256>& count = counts[digit];
+    if (std::find(count.begin(), count.end(), keys.size()) != count.end()) continue;
+    std::size_t offset = 0;
+    for (std::size_t& bucket : count) {
+      const std::size_t size = bucket;
+      bucket = offset;
+      offset += size;
+    }
+    for (const SortKey& entry : keys) other[count[(entry.key >> (8 * digit)) & 0xFF]++] = entry;
+    keys.swap(other);
+  }
 }
 
 }  // namespace
@@ -148,6 +188,30 @@ void LabelList::AppendLoaded(const LabelRecord& record) {
   cursor_ = node;
 }
 
+void LabelList::ReplaceAllRecords(const std::vector<LabelRecord>& records) {
+  LabelNode* node = First();
+  LabelNode* last = nullptr;
+  std::size_t index = 0;
+  for (; node != nullptr && index < records.size(); node = node->next, ++index) {
+    node->record = records[index];
+    last = node;
+  }
+  // Nodes left over go; records left over get new nodes.
+  while (node != nullptr) {
+    LabelNode* next = node->next;
+    delete node;
+    node = next;
+  }
+  if (last != nullptr) last->next = nullptr;
+  cursor_ = last;
+  for (; index < records.size(); ++index) AppendLoaded(records[index]);
+  sorted_ = true;
+  for (LabelNode* p = First(); p != nullptr && p->next != nullptr && sorted_; p = p->next) {
+    sorted_ = ComparePathFields(p->record, p->next->record) <= 0;
+  }
+  LabelCursorLast();
+}
+
 void LabelList::FreeLabelList() {
   LabelCursorLast();
   while (cursor_ != nullptr) {
@@ -159,51 +223,54 @@ void LabelList::FreeLabelList() {
 }
 
 void LabelList::SortByPath() {
+  // One walk collects the nodes, sees whether they are in order already and
+  // finds the beginning that all paths share.
   std::vector<LabelNode*> nodes;
-  for (LabelNode* node = First(); node != nullptr; node = node->next) nodes.push_back(node);
-  const std::size_t count = nodes.size();
-
   bool in_order = true;
-  for (std::size_t i = 1; i < count && in_order; ++i) {
-    in_order = ComparePathFields(nodes[i - 1]->record, nodes[i]->record) <= 0;
-  }
-  if (!in_order) {
-    // Paths of one file area share a long beginning; the 8 bytes after the
-    // part common to all of them decide most comparisons without touching
-    // the records, which keeps the sort within the cache.
-    const char* first_path = nodes[0]->record.path.data();
-    std::size_t common = kPathFieldSize;
-    for (const LabelNode* node : nodes) {
-      const char* path = node->record.path.data();
-      std::size_t same = 0;
-      while (same < common && path[same] == first_path[same]) ++same;
-      common = same;
+  std::size_t common = kPathFieldSize;
+  const LabelNode* previous = nullptr;
+  for (LabelNode* node = First(); node != nullptr; node = node->next) {
+    nodes.push_back(node);
+    if (previous != nullptr) {
+      if (in_order) in_order = ComparePathFields(previous->record, node->record) <= 0;
+      const char* first_path = nodes[0]->record.path.data();
+      common = static_cast<std::size_t>(
+          std::mismatch(first_path, first_path + common, node->record.path.data()).first -
+          first_path);
     }
-    struct SortKey {
-      std::uint64_t key;
-      std::uint32_t index;
-    };
+    previous = node;
+  }
+  const std::size_t count = nodes.size();
+  if (!in_order) {
+    // Paths of one file area share a long beginning; the 8 bytes after it
+    // decide most comparisons without touching the records again, which
+    // keeps the sort within the cache.
     std::vector<SortKey> keys(count);
     for (std::size_t i = 0; i < count; ++i) {
-      const char* path = nodes[i]->record.path.data();
-      std::uint64_t key = 0;
-      for (std::size_t b = 0; b < 8; ++b) {
-        const std::size_t at = common + b;
-        key = key << 8 | (at < kPathFieldSize ? static_cast<unsigned char>(path[at]) : 0u);
-      }
-      keys[i] = SortKey{key, static_cast<std::uint32_t>(i)};
+      keys[i] = SortKey{KeyAt(nodes[i]->record, common), static_cast<std::uint32_t>(i)};
     }
+    RadixSort(keys);
+    // Records whose keys are equal go by the rest of the path, and when that
+    // is equal too by their position, which gives the stable order of
+    // exchanging neighbours.
     const std::size_t rest_from = std::min(common + 8, kPathFieldSize);
-    // Ties of the whole path go by the original position, which gives the
-    // stable order of exchanging neighbours.
-    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
-      if (a.key != b.key) return a.key < b.key;
-      const int order =
-          std::memcmp(nodes[a.index]->record.path.data() + rest_from,
-                      nodes[b.index]->record.path.data() + rest_from, kPathFieldSize - rest_from);
-      if (order != 0) return order < 0;
-      return a.index < b.index;
-    });
+    if (rest_from < kPathFieldSize) {
+      for (std::size_t run = 0; run < count;) {
+        std::size_t end = run + 1;
+        while (end < count && keys[end].key == keys[run].key) ++end;
+        if (end - run > 1) {
+          std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run),
+                    keys.begin() + static_cast<std::ptrdiff_t>(end),
+                    [&](const SortKey& a, const SortKey& b) {
+                      const int order = std::memcmp(nodes[a.index]->record.path.data() + rest_from,
+                                                    nodes[b.index]->record.path.data() + rest_from,
+                                                    kPathFieldSize - rest_from);
+                      return order != 0 ? order < 0 : a.index < b.index;
+                    });
+        }
+        run = end;
+      }
+    }
     // Position k receives the record that stood at keys[k].index: follow
     // each cycle of that permutation with one record held aside.
     std::vector<bool> placed(count, false);

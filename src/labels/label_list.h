@@ -93,7 +93,15 @@ class LabelList {
   // True when the records are known to be in that order.
   bool sorted() const { return sorted_; }
 
+  // Makes the list hold `records` in this order, reusing its nodes from the
+  // first (adding or releasing nodes at the end), without journalling; the
+  // cursor ends on the last node. Used when the list becomes what a merge
+  // wrote.
+  void ReplaceAllRecords(const std::vector<LabelRecord>& records);
+
   const std::vector<LabelChange>& journal() const { return journal_; }
+  // Forgets the changes journalled so far: the file on disk holds them.
+  void ClearJournal() { journal_.clear(); }
   LoadedFileFacts& loaded() { return loaded_; }
   const LoadedFileFacts& loaded() const { return loaded_; }
 
@@ -111,11 +119,13 @@ class LabelList {
 };
 
 // Builds `labels` from label_dir + "YAPPLBL.SYS" (label_dir ends with a
-// backslash). The file cannot be opened for reading and writing: ErrorBox
-// "Could not open YAPPLBL.SYS - Press any key to exit", a line end, status 1.
-// A length that is not a multiple of 128: run-time error 100 (nothing
-// written). A 0-byte file gives an empty list. The cursor ends on the first
-// node.
+// backslash), in the file's order, with a new journal; labels.loaded() then
+// holds the file's size, time and hash. The file cannot be opened for reading
+// and writing: ErrorBox "Could not open YAPPLBL.SYS - Press any key to exit",
+// a line end, status 1. A length that is not a multiple of 128: run-time
+// error 100 before a record is taken (nothing is written); a failing read:
+// run-time error with its DOS code. A 0-byte file gives an empty list. The
+// cursor ends on the first node.
 void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelList& labels);
 
 // Sorts by Path under the notice "Sorting YAPPLBL.SYS records": exactly the
@@ -154,7 +164,9 @@ enum class SaveResult : std::uint8_t {
 //   result is saved sorted as above, the notice "YAPPLBL.SYS was changed by
 //   another program - changes merged" shows for 1,200 ms, kMerged. A file
 //   removed meanwhile is written anew from the list (kSaved).
-// After kSaved and kMerged, labels.loaded() describes the file written.
+// After kSaved and kMerged, the list holds what the file holds (after a
+// merge its nodes hold other records: links to them are made again before
+// use), labels.loaded() describes the file and the journal is empty.
 [[nodiscard]] SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir,
                                        LabelList& labels);
 

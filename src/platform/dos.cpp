@@ -436,6 +436,15 @@ struct Located {
   std::vector<Component> components;  // host names filled in (DOS spelling when new)
   std::string host_path;
   bool exists = false;
+
+  // A new entry may not be named with the wildcards of a search: DOS refuses
+  // to create "*.TXT" with error 3.
+  DosError CheckNewName() const {
+    if (exists || components.empty()) return DosError::kNone;
+    const std::string& name = components.back().dos;
+    return name.find_first_of("*?") == std::string::npos ? DosError::kNone
+                                                         : DosError::kPathNotFound;
+  }
 };
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -767,6 +776,9 @@ DosResult<DosFile> Dos::Open(std::string_view path, bool write) {
 DosResult<DosFile> Dos::Create(std::string_view path) {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return {DosFile(), located.error};
+  if (const DosError error = located.value.CheckNewName(); error != DosError::kNone) {
+    return {DosFile(), error};
+  }
   const std::string& host = located.value.host_path;
   if (located.value.components.empty()) return {DosFile(), DosError::kAccessDenied};
   if (located.value.exists) {
@@ -780,6 +792,9 @@ DosResult<DosFile> Dos::Create(std::string_view path) {
 DosResult<DosFile> Dos::CreateNew(std::string_view path) {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return {DosFile(), located.error};
+  if (const DosError error = located.value.CheckNewName(); error != DosError::kNone) {
+    return {DosFile(), error};
+  }
   if (located.value.exists || located.value.components.empty()) {
     return {DosFile(), DosError::kFileExists};
   }
@@ -790,6 +805,9 @@ DosResult<DosFile> Dos::CreateNew(std::string_view path) {
 DosResult<DosFile> Dos::AppendText(std::string_view path) {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return {DosFile(), located.error};
+  if (const DosError error = located.value.CheckNewName(); error != DosError::kNone) {
+    return {DosFile(), error};
+  }
   const std::string& host = located.value.host_path;
   if (located.value.components.empty()) return {DosFile(), DosError::kAccessDenied};
   if (located.value.exists) {
@@ -824,6 +842,9 @@ DosResult<DosFile> Dos::AppendText(std::string_view path) {
 DosResult<DosReplacement> Dos::BeginReplace(std::string_view path) {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return {DosReplacement(), located.error};
+  if (const DosError error = located.value.CheckNewName(); error != DosError::kNone) {
+    return {DosReplacement(), error};
+  }
   if (located.value.components.empty()) return {DosReplacement(), DosError::kAccessDenied};
   std::string target = located.value.host_path;
   DosReplacement replacement;
@@ -866,6 +887,9 @@ DosError Dos::Erase(std::string_view path) {
 DosError Dos::MakeDir(std::string_view path) {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return located.error;
+  if (const DosError error = located.value.CheckNewName(); error != DosError::kNone) {
+    return error;
+  }
   if (located.value.exists || located.value.components.empty()) return DosError::kAccessDenied;
   if (::mkdir(located.value.host_path.c_str(), 0777) != 0) {
     const DosError error = ErrorFromErrno(errno, DosError::kPathNotFound);

@@ -187,7 +187,9 @@ class Dos {
 
   // The current drive letter ('A' to 'Z').
   char CurrentDrive() const;
-  // Makes `letter` (either case) the current drive; kInvalidDrive when unmapped.
+  // Makes `letter` (either case) the current drive; kInvalidDrive when unmapped
+  // or when the host cannot enter even its root. A drive whose current
+  // directory has gone meanwhile is entered at its root.
   [[nodiscard]] DosError SetCurrentDrive(char letter);
   // The current directory of `drive` (0 for the current drive) as DOS reports
   // it: "C:\" at the root, else "C:\FILES\SUB" with no trailing backslash.
@@ -205,8 +207,9 @@ class Dos {
   // ("C:\FILES\*.*", "*.*", "BASE.*"), in the order of the host listing, whose
   // attributes pass `attribute_mask` as DOS does (directories only when the
   // mask has kAttrDirectory). "." and ".." come first in every directory but a
-  // drive's root. An empty vector (not an error) when nothing matches;
-  // kPathNotFound when the directory does not exist.
+  // drive's root. An empty vector (not an error) when nothing matches or the
+  // pattern is empty ("C:\FILES\"); kPathNotFound when the directory does not
+  // exist. Patterns are matched as MatchesDosPattern (dos_names.h) says.
   [[nodiscard]] DosResult<std::vector<DosDirEntry>> FindAll(std::string_view pattern,
                                                             std::uint8_t attribute_mask) const;
 
@@ -215,7 +218,8 @@ class Dos {
   // (also for a directory).
   [[nodiscard]] DosResult<DosFile> Open(std::string_view path, bool write);
   // Creates a file, emptying one that exists (kAccessDenied when it is
-  // read-only or a directory).
+  // read-only or a directory). A new name holding "*" or "?" is refused with
+  // kPathNotFound, here and in every call below that creates an entry.
   [[nodiscard]] DosResult<DosFile> Create(std::string_view path);
   // Creates a file that must not exist yet: kFileExists when it does.
   [[nodiscard]] DosResult<DosFile> CreateNew(std::string_view path);
@@ -227,21 +231,30 @@ class Dos {
   // exists and is read-only, or when the new file cannot be created.
   [[nodiscard]] DosResult<DosReplacement> BeginReplace(std::string_view path);
 
+  // Erases a file: kFileNotFound, kPathNotFound, kAccessDenied for a
+  // read-only file or a directory.
   [[nodiscard]] DosError Erase(std::string_view path);
+  // Makes a directory: kAccessDenied when the name exists, kPathNotFound when
+  // its parent does not.
   [[nodiscard]] DosError MakeDir(std::string_view path);
+  // Removes an empty directory: kPathNotFound when it names no directory,
+  // kCurrentDirectory when it is the current directory of a drive,
+  // kAccessDenied when it is not empty or is a drive's root.
   [[nodiscard]] DosError RemoveDir(std::string_view path);
 
   // Size and modification time of a file; kFileNotFound when it is gone.
   [[nodiscard]] DosResult<FileFacts> Facts(std::string_view path) const;
-  // The host identity of the file or directory `path` names.
+  // The host identity of the file or directory `path` names; kFileNotFound
+  // when it names nothing.
   [[nodiscard]] DosResult<HostIdentity> Identity(std::string_view path) const;
-  // The host path that `path` names (in host spelling, created components kept
-  // as given); for handing paths to outside programs.
+  // The host path that `path` names (in host spelling, components that name
+  // nothing converted as given); for handing paths to outside programs. Fails
+  // only with kInvalidDrive.
   [[nodiscard]] DosResult<std::string> HostPath(std::string_view path) const;
 
   // The local date and time.
   static DosClock Now();
-  // Host seconds since the epoch, to compare with FileFacts::modified_ns.
+  // Host nanoseconds since the epoch, to compare with FileFacts::modified_ns.
   static std::int64_t HostNowNs();
   // Waits `ms` milliseconds.
   static void Delay(int ms);

@@ -148,6 +148,10 @@ class Screen {
   virtual void SetCursorShape(CursorShape shape) = 0;
   virtual CursorShape GetCursorShape() const = 0;
 
+  // Shows everything drawn so far now, as ReadKey, Delay and PlayTones do
+  // first: for a notice that stays up while the program works.
+  virtual void Refresh() {}
+
   // Blocks until a key arrives; shows everything drawn so far first.
   virtual Key ReadKey() = 0;
   // As ReadKey, but gives up after `ms` milliseconds with nullopt.

@@ -51,7 +51,7 @@ constexpr char kEnlargeRequest[] = "Please enlarge the terminal to 80 columns by
 
 // PC colour numbers and curses colour numbers differ in blue/red and
 // cyan/brown; the table is its own inverse.
-constexpr short kCursesColourOf[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColourOf[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                       COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // State the signal handlers read: set before the handlers can run, changed
@@ -84,7 +84,7 @@ void OnEndSignal(int signal_number) {
 }
 
 void InstallSignalHandlers() {
-  struct sigaction action{};
+  struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnBreak;
   sigaction(SIGINT, &action, nullptr);
@@ -101,51 +101,60 @@ bool Present(const char* capability) {
 char AsciiOf(unsigned char code) {
   if (code >= 32 && code < 127) return static_cast<char>(code);
   switch (code) {
-    case 0xB3: case 0xBA: case 0xB4: case 0xB9: case 0xC3: case 0xCC:
+    case 0xB3:
+    case 0xBA:
+    case 0xB4:
+    case 0xB9:
+    case 0xC3:
+    case 0xCC:
       return '|';
-    case 0xC4: case 0xCD:
+    case 0xC4:
+    case 0xCD:
       return '-';
-    case 0xF9: case 0xFA: case 0x07:
+    case 0xF9:
+    case 0xFA:
+    case 0x07:
       return '.';
-    case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF:
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
       return '#';
-    case 0x00: case 0xFF:
+    case 0x00:
+    case 0xFF:
       return ' ';
     default:
       return code >= 0xB3 && code <= 0xDA ? '+' : '?';
   }
 }
 
+// CP437 codes and the letters of the VT100 line-drawing set that stand for
+// them (curses' alternate character set): lines, corners and tees (double
+// lines as single ones), shades and blocks, arrows and a few signs.
+constexpr std::pair<unsigned char, char> kLineDrawing[] = {
+    {0xB3, 'x'}, {0xBA, 'x'}, {0xC4, 'q'}, {0xCD, 'q'}, {0xDA, 'l'}, {0xC9, 'l'}, {0xD5, 'l'},
+    {0xD6, 'l'}, {0xBF, 'k'}, {0xBB, 'k'}, {0xB7, 'k'}, {0xB8, 'k'}, {0xC0, 'm'}, {0xC8, 'm'},
+    {0xD3, 'm'}, {0xD4, 'm'}, {0xD9, 'j'}, {0xBC, 'j'}, {0xBD, 'j'}, {0xBE, 'j'}, {0xC3, 't'},
+    {0xCC, 't'}, {0xC6, 't'}, {0xC7, 't'}, {0xB4, 'u'}, {0xB9, 'u'}, {0xB5, 'u'}, {0xB6, 'u'},
+    {0xC2, 'w'}, {0xCB, 'w'}, {0xD1, 'w'}, {0xD2, 'w'}, {0xC1, 'v'}, {0xCA, 'v'}, {0xCF, 'v'},
+    {0xD0, 'v'}, {0xC5, 'n'}, {0xCE, 'n'}, {0xD7, 'n'}, {0xD8, 'n'}, {0xB0, 'a'}, {0xB1, 'a'},
+    {0xB2, 'a'}, {0xDB, '0'}, {0xDC, '0'}, {0xDD, '0'}, {0xDE, '0'}, {0xDF, '0'}, {0x18, '-'},
+    {0x1E, '-'}, {0x19, '.'}, {0x1F, '.'}, {0x1A, '+'}, {0x10, '+'}, {0x1B, ','}, {0x11, ','},
+    {0x04, '`'}, {0xF8, 'f'}, {0xF1, 'g'}, {0xF2, 'y'}, {0xF3, 'z'}, {0xE3, '{'}, {0x9C, '}'},
+};
+
 // A CP437 code as a curses character for terminals without UTF-8: the line
-// drawing set where the terminal has it, else ASCII.
+// drawing set where the terminal has it (curses falls back to ASCII
+// itself), else ASCII.
 chtype NarrowGlyphOf(unsigned char code) {
-  switch (code) {
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return ACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
-    case 0x18: case 0x1E: return ACS_UARROW;
-    case 0x19: case 0x1F: return ACS_DARROW;
-    case 0x1A: case 0x10: return ACS_RARROW;
-    case 0x1B: case 0x11: return ACS_LARROW;
-    case 0x04: return ACS_DIAMOND;
-    case 0xF8: return ACS_DEGREE;
-    case 0xF1: return ACS_PLMINUS;
-    case 0xF2: return ACS_LEQUAL;
-    case 0xF3: return ACS_GEQUAL;
-    case 0xE3: return ACS_PI;
-    case 0x9C: return ACS_STERLING;
-    default: return static_cast<unsigned char>(AsciiOf(code));
+  for (const auto& [cp437, letter] : kLineDrawing) {
+    if (cp437 == code) return NCURSES_ACS(letter);
   }
+  return static_cast<unsigned char>(AsciiOf(code));
 }
 
 struct SavedWindow {
@@ -266,6 +275,7 @@ class TerminalScreen final : public Screen {
     for (int index = 0; index < kCells; ++index) SetCellAt(index, Cell{' ', colour});
     cursor_column_ = 1;
     cursor_row_ = 1;
+    line_below_bottom_ = false;
   }
 
   Cell At(int column, int row) const override {
@@ -302,7 +312,8 @@ class TerminalScreen final : public Screen {
     windows_.pop_back();
     auto cell = window.cells.begin();
     for (int row = window.top; row <= window.bottom; ++row) {
-      for (int column = window.left; column <= window.right; ++column) SetCell(column, row, *cell++);
+      for (int column = window.left; column <= window.right; ++column)
+        SetCell(column, row, *cell++);
     }
     cursor_column_ = window.cursor_column;
     cursor_row_ = window.cursor_row;
@@ -329,6 +340,7 @@ class TerminalScreen final : public Screen {
   // ---- Cursor ------------------------------------------------------------
 
   void SetCursor(int column, int row) override {
+    line_below_bottom_ = false;
     cursor_column_ = std::clamp(column, 1, kScreenColumns);
     cursor_row_ = std::clamp(row, 1, kScreenRows);
   }
@@ -339,7 +351,10 @@ class TerminalScreen final : public Screen {
 
   // ---- Keys, tones, time -------------------------------------------------
 
+  void Refresh() override { Flush(); }
+
   Key ReadKey() override {
+    CheckBreak();
     EnterFullScreen();
     Flush();
     for (;;) {
@@ -348,6 +363,7 @@ class TerminalScreen final : public Screen {
   }
 
   std::optional<Key> ReadKeyWithin(int ms) override {
+    CheckBreak();
     EnterFullScreen();
     Flush();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -440,8 +456,18 @@ class TerminalScreen final : public Screen {
   }
 
   // A line as a teletype writes it: from the cursor, then to the start of the
-  // next row, moving the screen up a row at the bottom.
+  // next row. A line written on the bottom row moves the screen up only when
+  // the next line comes, so that the screen holds the last 25 lines.
   void TeletypeLine(std::string_view line) {
+    if (line_below_bottom_) {
+      for (int index = 0; index < kCells - kScreenColumns; ++index) {
+        SetCellAt(index, cells_[static_cast<std::size_t>(index + kScreenColumns)]);
+      }
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        SetCell(column, kScreenRows, Cell{' ', kPlainColour});
+      }
+      line_below_bottom_ = false;
+    }
     int column = cursor_column_;
     for (const unsigned char ch : line) {
       if (column > kScreenColumns) break;
@@ -450,13 +476,8 @@ class TerminalScreen final : public Screen {
     cursor_column_ = 1;
     if (cursor_row_ < kScreenRows) {
       ++cursor_row_;
-      return;
-    }
-    for (int index = 0; index < kCells - kScreenColumns; ++index) {
-      SetCellAt(index, cells_[static_cast<std::size_t>(index + kScreenColumns)]);
-    }
-    for (int column_at = 1; column_at <= kScreenColumns; ++column_at) {
-      SetCell(column_at, kScreenRows, Cell{' ', kPlainColour});
+    } else {
+      line_below_bottom_ = true;
     }
   }
 
@@ -622,26 +643,26 @@ class TerminalScreen final : public Screen {
 
   void SetUpKeys() {
     const std::pair<int, Key> standard[] = {
-        {KEY_F(1), ScanKey(kScanF1)},   {KEY_F(2), ScanKey(kScanF2)},
-        {KEY_F(3), ScanKey(kScanF3)},   {KEY_F(4), ScanKey(kScanF4)},
-        {KEY_F(5), ScanKey(kScanF5)},   {KEY_F(6), ScanKey(kScanF6)},
-        {KEY_F(7), ScanKey(kScanF7)},   {KEY_F(8), ScanKey(kScanF8)},
-        {KEY_F(9), ScanKey(kScanF9)},   {KEY_F(10), ScanKey(kScanF10)},
-        {KEY_HOME, ScanKey(kScanHome)}, {KEY_END, ScanKey(kScanEnd)},
-        {KEY_FIND, ScanKey(kScanHome)}, {KEY_SELECT, ScanKey(kScanEnd)},
-        {KEY_A1, ScanKey(kScanHome)},   {KEY_C1, ScanKey(kScanEnd)},
-        {KEY_PPAGE, ScanKey(kScanPgUp)}, {KEY_NPAGE, ScanKey(kScanPgDn)},
-        {KEY_A3, ScanKey(kScanPgUp)},   {KEY_C3, ScanKey(kScanPgDn)},
-        {KEY_UP, ScanKey(kScanUp)},     {KEY_DOWN, ScanKey(kScanDown)},
-        {KEY_LEFT, ScanKey(kScanLeft)}, {KEY_RIGHT, ScanKey(kScanRight)},
-        {KEY_IC, ScanKey(kScanIns)},    {KEY_DC, ScanKey(kScanDel)},
+        {KEY_F(1), ScanKey(kScanF1)},       {KEY_F(2), ScanKey(kScanF2)},
+        {KEY_F(3), ScanKey(kScanF3)},       {KEY_F(4), ScanKey(kScanF4)},
+        {KEY_F(5), ScanKey(kScanF5)},       {KEY_F(6), ScanKey(kScanF6)},
+        {KEY_F(7), ScanKey(kScanF7)},       {KEY_F(8), ScanKey(kScanF8)},
+        {KEY_F(9), ScanKey(kScanF9)},       {KEY_F(10), ScanKey(kScanF10)},
+        {KEY_HOME, ScanKey(kScanHome)},     {KEY_END, ScanKey(kScanEnd)},
+        {KEY_FIND, ScanKey(kScanHome)},     {KEY_SELECT, ScanKey(kScanEnd)},
+        {KEY_A1, ScanKey(kScanHome)},       {KEY_C1, ScanKey(kScanEnd)},
+        {KEY_PPAGE, ScanKey(kScanPgUp)},    {KEY_NPAGE, ScanKey(kScanPgDn)},
+        {KEY_A3, ScanKey(kScanPgUp)},       {KEY_C3, ScanKey(kScanPgDn)},
+        {KEY_UP, ScanKey(kScanUp)},         {KEY_DOWN, ScanKey(kScanDown)},
+        {KEY_LEFT, ScanKey(kScanLeft)},     {KEY_RIGHT, ScanKey(kScanRight)},
+        {KEY_IC, ScanKey(kScanIns)},        {KEY_DC, ScanKey(kScanDel)},
         {KEY_BTAB, ScanKey(kScanShiftTab)}, {KEY_BACKSPACE, CharKey(kKeyBackspace)},
         {KEY_ENTER, CharKey(kKeyEnter)},
     };
     for (const auto& [code, key] : standard) key_codes_[code] = key;
 
-    for (const auto& [name, key] :
-         {std::pair{"kLFT5", ScanKey(kScanCtrlLeft)}, std::pair{"kRIT5", ScanKey(kScanCtrlRight)}}) {
+    for (const auto& [name, key] : {std::pair{"kLFT5", ScanKey(kScanCtrlLeft)},
+                                    std::pair{"kRIT5", ScanKey(kScanCtrlRight)}}) {
       const char* sequence = tigetstr(name);
       if (!Present(sequence)) continue;
       const int code = key_defined(sequence);
@@ -736,7 +757,8 @@ class TerminalScreen final : public Screen {
     }
     if (input < 128) {
       Queue(CharKey(static_cast<unsigned char>(input)));
-    } else if (const std::optional<unsigned char> code = UnicodeToCp437(static_cast<char32_t>(input))) {
+    } else if (const std::optional<unsigned char> code =
+                   UnicodeToCp437(static_cast<char32_t>(input))) {
       Queue(CharKey(*code));
     }
     return true;
@@ -807,6 +829,8 @@ class TerminalScreen final : public Screen {
   std::array<Cell, kCells> cells_{};
   int cursor_column_ = 1;
   int cursor_row_ = 1;
+  // The last line went onto the bottom row: the next one moves the screen up.
+  bool line_below_bottom_ = false;
   CursorShape shape_ = CursorShape::kNormal;
   std::optional<CursorShape> applied_shape_;
   std::vector<SavedWindow> windows_;
@@ -869,6 +893,10 @@ std::unique_ptr<Screen> OpenTerminalScreen(std::string* problem) {
     return nullptr;
   }
   InstallSignalHandlers();
+  // A program that ends through exit() without closing the screen still
+  // gives the terminal back.
+  static const bool kRestoreAtExit = std::atexit(curses_internal::RestoreTerminal) == 0;
+  (void)kRestoreAtExit;
   return screen;
 }
 

@@ -1,6 +1,12 @@
 // Input forms over any Screen: one edit text per form (the field with the
 // cursor), written back to its variable when the cursor leaves the field or
 // the finish key ends the form.
+//
+// The fields are edited here on the kit's cells rather than in curses' form
+// library: its field buffers hold text in the locale's encoding, so a
+// terminal without UTF-8 could not keep the CP437 characters of a label, its
+// pad character is a single byte where unfilled positions show a middle dot,
+// and a field cannot hold a start value longer than itself whole.
 
 #include <algorithm>
 #include <cstddef>
@@ -25,8 +31,7 @@ struct ParsedNumber {
 };
 
 // An optional '-' and at least one digit, nothing else; the empty text is 0.
-ParsedNumber ParseNumber(const std::string& text, std::int16_t min_value,
-                         std::int16_t max_value) {
+ParsedNumber ParseNumber(const std::string& text, std::int16_t min_value, std::int16_t max_value) {
   if (text.empty()) return {};
   std::size_t at = text[0] == '-' ? 1 : 0;
   if (at == text.size()) return {NumberCheck::kNotWhole, 0};
@@ -61,8 +66,8 @@ class FormRun {
     current_ = std::clamp(spec_.start_field, 0, count - 1);
     Load();
     for (int index = 0; index < count; ++index) Draw(index);
-    FormEnd end = Loop();
-    edit_ = StoredText(current_);
+    const FormEnd end = Loop();
+    // The field the form ended in shows its variable as the others do.
     const int ended_in = current_;
     current_ = -1;
     Draw(ended_in);

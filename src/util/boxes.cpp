@@ -56,6 +56,8 @@ void MessageBox(Screen& screen, std::string_view text) {
   screen.OpenWindow(38 - half, kBoxTop, 42 + half, kBoxBottom);
   DrawBox(screen, 38 - half, kBoxTop, 42 + half, kBoxBottom, FrameStyle::kDouble, kMessageFrame);
   screen.Put(40 - half, kBoxTextRow, text, kMessageText);
+  // A progress notice must show while the work it announces runs.
+  screen.Refresh();
 }
 
 void TimedNotice(Screen& screen, std::string_view text, int ms) {

@@ -328,8 +328,24 @@ TEST_F(LabelMergeFileTest, MergesThisRunsChangesIntoTheFileTheOtherProgramWrote)
   EXPECT_EQ(texts.back(), "YAPPLBL.SYS was changed by another program - changes merged");
   EXPECT_EQ(screen_.open_windows(), 0u);
 
-  // Saved once more, the file is the run's own again: a plain save.
+  // The list is now the merged file, and saved once more it is a plain save.
+  EXPECT_EQ(FileBytes(RecordsOf(labels_)), tree_.Read(kHostFile));
+  EXPECT_TRUE(labels_.journal().empty());
   EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kSaved);
+  EXPECT_EQ(FileBytes(RecordsOf(labels_)), tree_.Read(kHostFile));
+}
+
+TEST_F(LabelMergeFileTest, AChangeAlreadySavedIsNotMergedAgain) {
+  labels_.Insert(Node("B"), MakeRecord("C:\\F\\AB", "created here"));
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kSaved);
+  tree_.Write(kHostFile, tree_.Read(kHostFile) + FileBytes({MakeRecord("C:\\F\\D", "bbs")}));
+  labels_.SetLabel(Node("C"), "c edited");
+
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kMerged);
+  EXPECT_EQ(test::PathsOf(labels_), (std::vector<std::string>{"C:\\F\\A", "C:\\F\\AB", "C:\\F\\B",
+                                                              "C:\\F\\C", "C:\\F\\D"}));
+  EXPECT_EQ(FileBytes(RecordsOf(labels_)), tree_.Read(kHostFile));
+  EXPECT_EQ(FieldText(labels_.cursor()->record.path), "C:\\F\\D") << "the cursor on the last";
 }
 
 TEST_F(LabelMergeFileTest, ANewTimeWithTheSameBytesIsNoChange) {

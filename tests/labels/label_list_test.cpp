@@ -181,6 +181,34 @@ TEST(LabelListTest, CountsOccurrencesInListOrderAlsoWhenUnsorted) {
   EXPECT_EQ(LabelOf(NodesOf(labels)[2]), "copy 2") << "the copy stays after the original";
 }
 
+TEST(LabelListTest, ReplaceAllRecordsReusesTheNodesFromTheFirst) {
+  const struct { std::size_t before, after; } cases[] = {{3, 3}, {3, 1}, {1, 4}, {0, 2}, {2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " to " + std::to_string(c.after));
+    LabelList labels;
+    for (std::size_t i = 0; i < c.before; ++i) labels.Insert(nullptr, MakeRecord("C:\\OLD", "o"));
+    const std::vector<LabelNode*> old_nodes = NodesOf(labels);
+    std::vector<LabelRecord> records;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < c.after; ++i) {
+      paths.push_back("C:\\NEW" + std::to_string(i));
+      records.push_back(MakeRecord(paths.back(), "n"));
+    }
+    labels.ReplaceAllRecords(records);
+    EXPECT_EQ(PathsOf(labels), paths);
+    EXPECT_EQ(labels.Count(), c.after);
+    const std::vector<LabelNode*> nodes = NodesOf(labels);
+    for (std::size_t i = 0; i < std::min(c.before, c.after); ++i) EXPECT_EQ(nodes[i], old_nodes[i]);
+    if (c.after > 0) {
+      EXPECT_EQ(labels.cursor(), nodes.back());
+      EXPECT_EQ(nodes.back()->next, nullptr);
+    } else {
+      EXPECT_TRUE(labels.empty());
+    }
+    EXPECT_EQ(labels.journal().size(), c.before) << "only the inserts are journalled";
+  }
+}
+
 // The sort as a literal pass-exchange: neighbours whose first Path is greater
 // (all 80 bytes, unsigned) exchange records until a pass exchanges nothing.
 void PassExchangeSort(std::vector<LabelRecord>& records) {
@@ -200,7 +228,9 @@ TEST(SortLabelListTest, GivesExactlyThePassExchangeResultOnRandomLists) {
   std::mt19937 random(20261222);
   // Few distinct paths, so that equal paths and shared beginnings are common;
   // some bytes from 128 up to catch signed comparisons.
-  const std::vector<std::string> parts = {"A", "B", "AB", "\x82", "a", "Z", "\\", ".TXT", "0"};
+  // A long part makes paths that agree far beyond their common beginning.
+  const std::vector<std::string> parts = {"A", "B",  "AB",   "\x82", "a",
+                                          "Z", "\\", ".TXT", "0",    "SUBDIRECTORY\\"};
   for (const std::size_t size : {0u, 1u, 2u, 3u, 10u, 50u, 400u}) {
     for (int round = 0; round < 5; ++round) {
       SCOPED_TRACE("size " + std::to_string(size) + " round " + std::to_string(round));

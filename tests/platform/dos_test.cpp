@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -302,6 +303,21 @@ TEST_F(DosTest, DotsWorkAsInDosAndNeverClimbAboveTheRoot) {
   EXPECT_EQ(ReadAll(dos_, "\\FILES\\..\\..\\FILES\\Y.TXT"), "y");
 }
 
+TEST_F(DosTest, DotDotLeavesALinkedDirectoryTheWayItCame) {
+  tree_.Write("real/inner/r.txt", "r");
+  tree_.MakeDir("files");
+  ASSERT_EQ(::symlink("../real/inner", tree_.Path("files/link").c_str()), 0);
+  ASSERT_EQ(dos_.ChangeDir("C:\\FILES\\LINK"), DosError::kNone);
+  EXPECT_EQ(dos_.CurrentDirectory().value, "C:\\FILES\\LINK");
+  EXPECT_EQ(ReadAll(dos_, "R.TXT"), "r");
+  const auto dots = dos_.FindAll("..", kAttrAll);
+  ASSERT_TRUE(dots.ok());
+  EXPECT_EQ(Names(dots.value), (std::vector<std::string>{".."}));
+  ASSERT_EQ(dos_.ChangeDir(".."), DosError::kNone);
+  EXPECT_EQ(dos_.CurrentDirectory().value, "C:\\FILES");
+  EXPECT_EQ(HostCwd(), RealPath(tree_.Path("files")));
+}
+
 TEST(MatchesDosPatternTest, MatchesAsDosDoesWithoutCase) {
   const struct {
     const char* name;
@@ -490,6 +506,18 @@ TEST_F(DosTest, ReportsDosErrorCodes) {
   EXPECT_EQ(dos_.SetCurrentDrive('q'), DosError::kInvalidDrive);
   EXPECT_EQ(dos_.CurrentDirectory('Q').error, DosError::kInvalidDrive);
   EXPECT_EQ(dos_.FindAll("Q:*.*", kAttrAll).error, DosError::kInvalidDrive);
+  for (const char* wild : {"C:\\FILES\\*.TXT", "C:\\FILES\\NEW?.TXT"}) {
+    SCOPED_TRACE(wild);
+    EXPECT_EQ(dos_.Create(wild).error, DosError::kPathNotFound);
+    EXPECT_EQ(dos_.CreateNew(wild).error, DosError::kPathNotFound);
+    EXPECT_EQ(dos_.AppendText(wild).error, DosError::kPathNotFound);
+    EXPECT_EQ(dos_.BeginReplace(wild).error, DosError::kPathNotFound);
+    EXPECT_EQ(dos_.MakeDir(wild), DosError::kPathNotFound);
+    EXPECT_EQ(dos_.Open(wild, false).error, DosError::kFileNotFound);
+  }
+  std::vector<std::string> names = Names(dos_.FindAll("C:\\FILES\\*.*", kAttrAll).value);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "A.TXT", "FULL"}));
   EXPECT_EQ(dos_.CreateNew("C:\\FILES\\A.TXT").error, DosError::kFileExists);
   EXPECT_EQ(dos_.CreateNew("C:\\FILES\\a.txt").error, DosError::kFileExists);
   EXPECT_EQ(tree_.Read("files/a.txt"), "abc");
@@ -755,6 +783,23 @@ TEST_F(DosTest, BeginReplaceKeepsPermissionsAndLeavesNoTrace) {
   EXPECT_EQ(tree_.Read("lbl/YAPPLBL.SYS"), "new contents");
   EXPECT_EQ(Names(dos_.FindAll("C:\\LBL\\*.*", kAttrAll).value),
             (std::vector<std::string>{".", "..", "YAPPLBL.SYS"}));
+}
+
+TEST_F(DosTest, BeginReplaceKeepsTheOwnerWhenRunAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+  tree_.Write("lbl/YAPPLBL.SYS", "old");
+  ASSERT_EQ(::chown(tree_.Path("lbl/YAPPLBL.SYS").c_str(), 4321, 4322), 0);
+  {
+    auto replacement = dos_.BeginReplace("C:\\LBL\\YAPPLBL.SYS");
+    ASSERT_TRUE(replacement.ok());
+    ASSERT_EQ(replacement.value.file().Write("new"), DosError::kNone);
+    ASSERT_EQ(replacement.value.Commit(), DosError::kNone);
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(tree_.Path("lbl/YAPPLBL.SYS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+  EXPECT_EQ(tree_.Read("lbl/YAPPLBL.SYS"), "new");
 }
 
 TEST_F(DosTest, BeginReplaceCreatesAMissingFileAndKeepsALinkALink) {

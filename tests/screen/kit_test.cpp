@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/pty_terminal.h"
+#include "support/temp_tree.h"
 
 namespace vorrand::test {
 namespace {
@@ -50,10 +52,10 @@ struct DemoRun {
 TEST(MessageBoxTest, PlacesFrameAndTextByTheTextLength) {
   const struct {
     std::string text;
-    int left, right;        // the frame's columns
+    int left, right;         // the frame's columns
     int text_from, text_to;  // the text's columns (text_to < text_from: none)
   } cases[] = {
-      {"Sorting YAPPLBL.SYS records", 25, 55, 27, 53},  // odd: one blank each side
+      {"Sorting YAPPLBL.SYS records", 25, 55, 27, 53},             // odd: one blank each side
       {"Dos-shell error 8: Insufficient memory", 19, 61, 21, 58},  // even: two on the right
       {"", 38, 42, 40, 39},
       {std::string(80, 'x'), 1, 79, 3, 77},  // cut to 75 characters
@@ -62,12 +64,12 @@ TEST(MessageBoxTest, PlacesFrameAndTextByTheTextLength) {
     SCOPED_TRACE(c.text);
     DemoRun run({"message", c.text}, "OPEN");
     PtyTerminal& vt = run.vt;
-    EXPECT_EQ(vt.Text(12, c.left, c.right),
-              "\u2554" + [&] {
-                std::string line;
-                for (int i = c.left + 1; i < c.right; ++i) line += "\u2550";
-                return line;
-              }() + "\u2557");
+    EXPECT_EQ(
+        vt.Text(12, c.left, c.right), "\u2554" + [&] {
+          std::string line;
+          for (int i = c.left + 1; i < c.right; ++i) line += "\u2550";
+          return line;
+        }() + "\u2557");
     EXPECT_EQ(vt.Text(13, c.left, c.left), "\u2551");
     EXPECT_EQ(vt.Text(13, c.right, c.right), "\u2551");
     EXPECT_EQ(vt.Text(14, c.left, c.left), "\u255A");
@@ -105,6 +107,16 @@ TEST(MessageBoxTest, ClosingGivesBackTheCellsUnderIt) {
   }
 }
 
+TEST(MessageBoxTest, ShowsWhileTheProgramWorksWithoutReadingKeys) {
+  TempTree tree;
+  PtyOptions options;
+  options.env = {"KIT_DEMO_STOP=" + tree.Path("stop")};
+  DemoRun run({"progress"}, "Reading directory", options);
+  EXPECT_EQ(run.vt.Text(1, 1, 7), "WORKING");
+  tree.Write("stop", "");
+  EXPECT_TRUE(run.vt.WaitForText("DONE"));
+}
+
 TEST(ErrorBoxTest, FillsItsFrameWithTheTextAndWaitsForAKey) {
   const std::string text = "Could not open YAPPLBL.SYS - Press any key to exit";
   DemoRun run({"error", text}, "ASKING");
@@ -133,12 +145,12 @@ TEST(AskYesNoTest, AnswersByKeys) {
     std::string entry;  // the answer on entry
     std::string answer;
   } cases[] = {
-      {{"Esc"}, "N", "N"},           {{"Enter"}, "N", "N"},
-      {{"y"}, "N", "Y"},             {{"Y"}, "N", "Y"},
-      {{"n"}, "Y", "N"},             {{"Del", "Enter"}, "N", "N"},
-      {{"Del", "Y"}, "N", "Y"},      {{"Alt-D", "Enter"}, "Y", "N"},
-      {{"Esc"}, "Y", "Y"},           {{"Enter"}, "Y", "Y"},
-      {{"Del", "Esc"}, "Y", "Y"},    {{"Left", "Home", "Backspace", "Enter"}, "Y", "Y"},
+      {{"Esc"}, "N", "N"},        {{"Enter"}, "N", "N"},
+      {{"y"}, "N", "Y"},          {{"Y"}, "N", "Y"},
+      {{"n"}, "Y", "N"},          {{"Del", "Enter"}, "N", "N"},
+      {{"Del", "Y"}, "N", "Y"},   {{"Alt-D", "Enter"}, "Y", "N"},
+      {{"Esc"}, "Y", "Y"},        {{"Enter"}, "Y", "Y"},
+      {{"Del", "Esc"}, "Y", "Y"}, {{"Left", "Home", "Backspace", "Enter"}, "Y", "Y"},
   };
   for (const auto& c : cases) {
     std::string trace = c.entry + ":";
@@ -325,41 +337,46 @@ void RunFormCases(const std::vector<std::string>& args, const std::vector<FormCa
 }
 
 TEST(FormTest, LeavingAFieldWritesItAndEscKeepsTheCurrentOneUnwritten) {
-  RunFormCases({"abc", "xy", "5000"},
-               {
-                   {{"F10"}, "END=F10 T=[abc] U=[xy] N=[5000]"},
-                   {{"d", "F10"}, "END=F10 T=[abcd] U=[xy] N=[5000]"},
-                   {{"d", "Esc"}, "END=ESC T=[abc] U=[xy] N=[5000]"},
-                   {{"d", "Tab", "z", "Esc"}, "END=ESC T=[abcd] U=[xy] N=[5000]"},
-                   {{"d", "Enter", "z", "F10"}, "END=F10 T=[abcd] U=[xyZ] N=[5000]"},
-                   {{"Down", "Down", "Backspace", "Up", "Esc"}, "END=ESC T=[abc] U=[xy] N=[500]"},
-                   {{"Up", "Alt-D", "F10"}, "END=F10 T=[abc] U=[xy] N=[0]"},  // empty passes as 0
-                   {{"Ctrl-Right", "q", "Ctrl-Left", "Ctrl-Left", "Backspace", "F10"},
-                    "END=F10 T=[abc] U=[xyQ] N=[500]"},
-                   {{"Tab", "Tab", "Tab", "Shift-Tab", "Alt-D", "F10"},
-                    "END=F10 T=[abc] U=[xy] N=[0]"},
-                   {{"F1", "Esc"}, "END=ESC T=[abc] U=[xy] N=[5000]", 1},  // F1 is refused
-                   {{"Enter", "Enter", "Enter", "e", "Tab", "Esc"}, "END=ESC T=[abce] U=[xy] N=[5000]"},
-               });
+  RunFormCases(
+      {"abc", "xy", "5000"},
+      {
+          {{"F10"}, "END=F10 T=[abc] U=[xy] N=[5000]"},
+          {{"d", "F10"}, "END=F10 T=[abcd] U=[xy] N=[5000]"},
+          {{"d", "Esc"}, "END=ESC T=[abc] U=[xy] N=[5000]"},
+          {{"d", "Tab", "z", "Esc"}, "END=ESC T=[abcd] U=[xy] N=[5000]"},
+          {{"d", "Enter", "z", "F10"}, "END=F10 T=[abcd] U=[xyZ] N=[5000]"},
+          {{"Down", "Down", "Backspace", "Up", "Esc"}, "END=ESC T=[abc] U=[xy] N=[500]"},
+          {{"Up", "Alt-D", "F10"}, "END=F10 T=[abc] U=[xy] N=[0]"},  // empty passes as 0
+          {{"Ctrl-Right", "q", "Ctrl-Left", "Ctrl-Left", "Backspace", "F10"},
+           "END=F10 T=[abc] U=[xyQ] N=[500]"},
+          {{"Tab", "Tab", "Tab", "Shift-Tab", "Alt-D", "F10"}, "END=F10 T=[abc] U=[xy] N=[0]"},
+          {{"F1", "Esc"}, "END=ESC T=[abc] U=[xy] N=[5000]", 1},  // F1 is refused
+          {{"Enter", "Enter", "Enter", "e", "Tab", "Esc"}, "END=ESC T=[abce] U=[xy] N=[5000]"},
+      });
 }
 
 TEST(FormTest, ChecksTheIntegerFieldWhenLeftAndAtTheFinishKey) {
   // Centred in 80 blanks: 71 characters leave 4 blanks left and 5 right.
-  const std::string range = std::string(4, ' ') +
-                            "Error value must be in the range 100 to 32000 - press any key & correct" +
-                            std::string(5, ' ');
+  const std::string range =
+      std::string(4, ' ') +
+      "Error value must be in the range 100 to 32000 - press any key & correct" +
+      std::string(5, ' ');
   const std::string invalid = std::string(12, ' ') +
                               "Invalid number - press any key ... and make correction!" +
                               std::string(13, ' ');
   const struct {
     std::string start;
     std::vector<std::string_view> typed;  // in the chunk field, after Alt-D
-    std::string message;                   // empty: accepted
+    std::string message;                  // empty: accepted
   } cases[] = {
-      {"5000", {"9", "9"}, range},       {"5000", {"3", "2", "0", "0", "1"}, range},
-      {"5000", {"1", "0", "0"}, ""},     {"5000", {"3", "2", "0", "0", "0"}, ""},
-      {"5000", {"1", ".", "5"}, invalid}, {"5000", {"1", "E", "3"}, invalid},
-      {"5000", {"-"}, invalid},          {"5000", {"-", "5"}, range},
+      {"5000", {"9", "9"}, range},
+      {"5000", {"3", "2", "0", "0", "1"}, range},
+      {"5000", {"1", "0", "0"}, ""},
+      {"5000", {"3", "2", "0", "0", "0"}, ""},
+      {"5000", {"1", ".", "5"}, invalid},
+      {"5000", {"1", "E", "3"}, invalid},
+      {"5000", {"-"}, invalid},
+      {"5000", {"-", "5"}, range},
       {"5000", {"9", "9", "9", "9", "9", "9"}, range},
   };
   for (const auto& c : cases) {
@@ -405,6 +422,35 @@ TEST(FormTest, EscAtTheCheckMessageGivesBackTheLastAcceptedValue) {
   ASSERT_TRUE(run.vt.WaitForText("END=F10 T=[abc] U=[] N=[5000]"));
 }
 
+TEST(FormTest, CharacterHookTakesTheKeyAndMayMoveOn) {
+  const struct {
+    std::vector<std::string_view> keys;
+    std::string result;
+  } cases[] = {
+      {{"b", "z", "Enter"}, "END=ENTER TYPE=[B] OTHER=[z]"},        // b moves on at once
+      {{"x", "Enter"}, "END=ENTER TYPE=[X] OTHER=[]"},              // x stays
+      {{"Ins", "b", "z", "Enter"}, "END=ENTER TYPE=[Z] OTHER=[]"},  // overwrite: stays
+      {{"Alt-D", "Tab", "Enter"}, "END=ENTER TYPE=[] OTHER=[]"},
+      {{"x", "Esc"}, "END=ESC TYPE=[P] OTHER=[]"},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const auto key : c.keys) trace += " " + std::string(key);
+    SCOPED_TRACE(trace);
+    DemoRun run({"hook"}, "FORM");
+    for (const auto key : c.keys) {
+      run.Keys({key});
+      if (key == "x") {
+        EXPECT_EQ(run.vt.Text(13, 39, 39), "X");
+      }
+    }
+    ASSERT_TRUE(run.vt.WaitForText("END=")) << run.vt.ScreenText();
+    run.vt.WaitUntilQuiet();
+    EXPECT_EQ(run.vt.Text(1, 1, static_cast<int>(c.result.size())), c.result);
+    EXPECT_EQ(run.vt.Bells(), 0);
+  }
+}
+
 // ---- Windows, keys, resizing ---------------------------------------------
 
 TEST(WindowTest, KeepsTenWindowsAndRestoresEverythingUnderThem) {
@@ -420,25 +466,48 @@ TEST(WindowTest, KeepsTenWindowsAndRestoresEverythingUnderThem) {
   }
 }
 
-TEST(KeysTest, GivesPcCodesForTheTerminalsKeys) {
+TEST(WindowTest, WholeScreenSlotKeepsEveryCellAndTheCursor) {
+  DemoRun run({"slots"}, "CLEARED");
+  EXPECT_EQ(run.vt.Row(13), std::string(80, ' '));
+  run.Keys({"x"});
+  ASSERT_TRUE(run.vt.WaitForText("RESTORED"));
+  run.vt.WaitUntilQuiet();
+  EXPECT_EQ(run.vt.Text(1, 1, 30), "RESTORED CURSOR=11,12 BLOCK   ");
+  for (int row = 2; row <= 25; ++row) {
+    EXPECT_EQ(run.vt.Row(row), BackgroundRow(row, 1, 80)) << row;
+    EXPECT_EQ(run.vt.CellColour(row, 1), kBackground);
+  }
+  EXPECT_EQ(run.vt.CursorColumn(), 11);
+  EXPECT_EQ(run.vt.CursorRow(), 12);
+}
+
+TEST(KeysTest, GivesPcCodesForTheKeysOfEachKindOfTerminal) {
   const struct {
     std::string_view key;
     std::string code;
   } cases[] = {
-      {"F1", "0,59"},        {"F4", "0,62"},         {"F5", "0,63"},        {"F10", "0,68"},
-      {"Home", "0,71"},      {"End", "0,79"},        {"PgUp", "0,73"},      {"PgDn", "0,81"},
-      {"Up", "0,72"},        {"Down", "0,80"},       {"Left", "0,75"},      {"Right", "0,77"},
-      {"Ins", "0,82"},       {"Del", "0,83"},        {"Ctrl-Left", "0,115"}, {"Ctrl-Right", "0,116"},
-      {"Alt-D", "0,32"},     {"Backspace", "8,0"},   {"Tab", "9,0"},        {"Enter", "13,0"},
-      {"Esc", "27,0"},       {"a", "97,0"},          {"\u00E9", "130,0"},   {"Shift-Tab", "0,15"},
+      {"F1", "0,59"},    {"F4", "0,62"},       {"F5", "0,63"},         {"F10", "0,68"},
+      {"Home", "0,71"},  {"End", "0,79"},      {"PgUp", "0,73"},       {"PgDn", "0,81"},
+      {"Up", "0,72"},    {"Down", "0,80"},     {"Left", "0,75"},       {"Right", "0,77"},
+      {"Ins", "0,82"},   {"Del", "0,83"},      {"Ctrl-Left", "0,115"}, {"Ctrl-Right", "0,116"},
+      {"Alt-D", "0,32"}, {"Backspace", "8,0"}, {"Tab", "9,0"},         {"Enter", "13,0"},
+      {"Esc", "27,0"},   {"a", "97,0"},        {"\u00E9", "130,0"},    {"Shift-Tab", "0,15"},
   };
-  DemoRun run({"keys"}, "WAITING");
-  int count = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    run.vt.SendKeys({c.key});
-    const std::string expected = "KEY " + std::to_string(++count) + "=" + c.code + " ";
-    EXPECT_TRUE(run.vt.WaitForText(expected, 3000)) << run.vt.Row(2);
+  // The emulator sends xterm's keys; the other descriptions name some of
+  // them differently, and the kit still knows them.
+  for (const std::string term :
+       {"xterm-256color", "xterm", "screen", "tmux-256color", "linux", "vt100"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options;
+    options.term = term;
+    DemoRun run({"keys"}, "WAITING", options);
+    int count = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.key);
+      run.vt.SendKeys({c.key});
+      const std::string expected = "KEY " + std::to_string(++count) + "=" + c.code + " ";
+      EXPECT_TRUE(run.vt.WaitForText(expected, 3000)) << run.vt.Row(2);
+    }
   }
 }
 
@@ -447,9 +516,9 @@ TEST(KeysTest, BackspaceAsControlHAndTheOtherSequencesOfCommonTerminals) {
     std::string bytes;
     std::string code;
   } cases[] = {
-      {"\x08", "8,0"},        {"\x7f", "8,0"},         {"\033[1~", "0,71"},   {"\033[4~", "0,79"},
-      {"\033[H", "0,71"},     {"\033[F", "0,79"},      {"\033[D", "0,75"},    {"\033[1;5C", "0,116"},
-      {"\033[[A", "0,59"},    {"\033[11~", "0,59"},    {"\033D", "0,32"},     {"\033[Z", "0,15"},
+      {"\x08", "8,0"},     {"\x7f", "8,0"},      {"\033[1~", "0,71"}, {"\033[4~", "0,79"},
+      {"\033[H", "0,71"},  {"\033[F", "0,79"},   {"\033[D", "0,75"},  {"\033[1;5C", "0,116"},
+      {"\033[[A", "0,59"}, {"\033[11~", "0,59"}, {"\033D", "0,32"},   {"\033[Z", "0,15"},
   };
   DemoRun run({"keys"}, "WAITING");
   int count = 0;
@@ -479,6 +548,50 @@ TEST(ResizeTest, SmallTerminalShowsARequestAndBackAtFullSizeRedrawsExactly) {
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(vt.CellColour(row, 30), colours[row - 1]) << row;
   vt.SendKeys({"x"});
   EXPECT_TRUE(vt.WaitForText("CLOSED"));
+}
+
+TEST(ColourTest, PcColoursComeOutRightWithSixteenOrEightColours) {
+  for (const std::string term : {"xterm-256color", "xterm", "linux", "screen"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options;
+    options.term = term;
+    DemoRun run({"message", "Sorting YAPPLBL.SYS records"}, "OPEN", options);
+    EXPECT_EQ(run.vt.CellColour(12, 25), (Colour{15, 2}));
+    EXPECT_EQ(run.vt.CellColour(13, 27), (Colour{14, 2}));
+    EXPECT_EQ(run.vt.CellColour(5, 5), kBackground);
+    EXPECT_EQ(run.vt.CellColour(1, 1), (Colour{15, 0}));
+  }
+}
+
+TEST(RedrawTest, MovingABarSendsAboutTheTwoRowsItChanges) {
+  DemoRun run({"bar"}, "BAR");
+  for (int move = 0; move < 5; ++move) {
+    const std::size_t before = run.vt.Output().size();
+    run.Keys({"Down"});
+    const std::size_t sent = run.vt.Output().size() - before;
+    // Two rows of 80 cells and their colour changes; a page would be 2000.
+    EXPECT_GT(sent, 160u);
+    EXPECT_LT(sent, 400u);
+    EXPECT_EQ(run.vt.CellColour(4 + move, 40), (Colour{1, 2}));
+    EXPECT_EQ(run.vt.CellColour(3 + move, 40), kBackground);
+  }
+}
+
+TEST(LocaleTest, WithoutUtf8TheScreenUsesAsciiAndLineDrawing) {
+  PtyOptions options;
+  options.utf8 = false;
+  DemoRun run({"plain"}, "Sorting", options);
+  PtyTerminal& vt = run.vt;
+  EXPECT_EQ(vt.Text(13, 27, 53), "Sorting YAPPLBL.SYS records");
+  // The double frame drawn with the terminal's line-drawing set.
+  EXPECT_EQ(vt.Text(12, 25, 26), "\u250C\u2500");
+  EXPECT_EQ(vt.Text(13, 25, 25), "\u2502");
+  vt.SendKeys({"x"});
+  EXPECT_EQ(vt.WaitForExit(), 0);
+  const std::string& output = vt.Output();
+  EXPECT_TRUE(std::all_of(output.begin(), output.end(),
+                          [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }));
+  EXPECT_NE(vt.ScreenText().find("first plain line"), std::string::npos);
 }
 
 TEST(MonochromeTest, EveryColourStaysReadableWithoutColours) {
@@ -518,6 +631,13 @@ TEST(PlainTextTest, LinesShowUnderTheBoxAndStayOnTheNormalScreen) {
   EXPECT_EQ(screen.find("Sorting"), std::string::npos);
 }
 
+TEST(PlainTextTest, FullScreenStartsWithTheLastTwentyFiveLines) {
+  DemoRun run({"many-lines"}, "Sorting");
+  EXPECT_EQ(run.vt.Text(1, 1, 7), "line 6 ");
+  EXPECT_EQ(run.vt.Text(24, 1, 8), "line 29 ");
+  EXPECT_EQ(run.vt.Text(25, 1, 8), "line 30 ");
+}
+
 TEST(EndTest, EveryWayOutLeavesTheTerminalInItsNormalState) {
   const struct {
     std::string name;
@@ -530,9 +650,19 @@ TEST(EndTest, EveryWayOutLeavesTheTerminalInItsNormalState) {
   } cases[] = {
       {"normal end", {"message", "x"}, "OPEN", 0, "x", 0, ""},
       {"EndProgram", {"end-program"}, "READY", 0, "x", 7, ""},
-      {"run-time error", {"runtime-error", "3"}, "READY", 0, "x", 3,
+      {"run-time error",
+       {"runtime-error", "3"},
+       "READY",
+       0,
+       "x",
+       3,
        "Runtime error 3: Path not found"},
-      {"disk read", {"runtime-error", "100"}, "READY", 0, "x", 100,
+      {"disk read",
+       {"runtime-error", "100"},
+       "READY",
+       0,
+       "x",
+       100,
        "Runtime error 100: Disk read error"},
       {"Ctrl-C", {"keys"}, "WAITING", 0, "Ctrl-C", 255, "^C"},
       {"SIGINT", {"keys"}, "WAITING", SIGINT, "", 255, "^C"},
@@ -561,7 +691,9 @@ TEST(EndTest, EveryWayOutLeavesTheTerminalInItsNormalState) {
 
 TEST(EndTest, CtrlCDiscardsTheKeysTypedAhead) {
   DemoRun run({"keys"}, "WAITING");
-  run.vt.SendBytes("ab\x03" "c");  // in one write: all typed ahead of the read
+  run.vt.SendBytes(
+      "ab\x03"
+      "c");  // in one write: all typed ahead of the read
   EXPECT_EQ(run.vt.WaitForExit(), 255);
   EXPECT_EQ(run.vt.ScreenText().find("KEY"), std::string::npos);
 }

@@ -212,11 +212,13 @@ PtyTerminal::~PtyTerminal() {
 
 void PtyTerminal::SendKeys(std::initializer_list<std::string_view> names) {
   static const std::map<std::string_view, VTermKey> kKeys = {
-      {"Enter", VTERM_KEY_ENTER},   {"Esc", VTERM_KEY_ESCAPE},      {"Tab", VTERM_KEY_TAB},
-      {"Backspace", VTERM_KEY_BACKSPACE}, {"Up", VTERM_KEY_UP},     {"Down", VTERM_KEY_DOWN},
-      {"Left", VTERM_KEY_LEFT},     {"Right", VTERM_KEY_RIGHT},     {"Home", VTERM_KEY_HOME},
-      {"End", VTERM_KEY_END},       {"PgUp", VTERM_KEY_PAGEUP},     {"PgDn", VTERM_KEY_PAGEDOWN},
-      {"Ins", VTERM_KEY_INS},       {"Del", VTERM_KEY_DEL},
+      {"Enter", VTERM_KEY_ENTER}, {"Esc", VTERM_KEY_ESCAPE},
+      {"Tab", VTERM_KEY_TAB},     {"Backspace", VTERM_KEY_BACKSPACE},
+      {"Up", VTERM_KEY_UP},       {"Down", VTERM_KEY_DOWN},
+      {"Left", VTERM_KEY_LEFT},   {"Right", VTERM_KEY_RIGHT},
+      {"Home", VTERM_KEY_HOME},   {"End", VTERM_KEY_END},
+      {"PgUp", VTERM_KEY_PAGEUP}, {"PgDn", VTERM_KEY_PAGEDOWN},
+      {"Ins", VTERM_KEY_INS},     {"Del", VTERM_KEY_DEL},
   };
   for (const std::string_view name : names) {
     if (const auto found = kKeys.find(name); found != kKeys.end()) {
@@ -233,8 +235,8 @@ void PtyTerminal::SendKeys(std::initializer_list<std::string_view> names) {
       SendBytes("\x03");
     } else if (name == "Space") {
       SendBytes(" ");
-    } else if (name.size() >= 2 && name[0] == 'F' && name.find_first_not_of("0123456789", 1) ==
-                                                         std::string_view::npos) {
+    } else if (name.size() >= 2 && name[0] == 'F' &&
+               name.find_first_not_of("0123456789", 1) == std::string_view::npos) {
       const int number = std::stoi(std::string(name.substr(1)));
       vterm_keyboard_key(impl_->vt, static_cast<VTermKey>(VTERM_KEY_FUNCTION(number)),
                          VTERM_MOD_NONE);

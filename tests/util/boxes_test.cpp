@@ -59,8 +59,9 @@ TEST(AskYesNoKeysTest, RefusesOtherKeysWithItsOwnToneAndKeepsAsking) {
   screen.PushKeys({CharKey('7'), ScanKey(kScanF1), CharKey(kKeyTab), ScanKey(kScanLeft),
                    ScanKey(kScanIns), CharKey(kKeyBackspace), CharKey('y')});
   bool answer = false;
-  AskYesNo(screen, 14, 10, "Data has been updated - update YAPPLBL.SYS ? [Y/N]: ",
-           FrameStyle::kDouble, PromptColours{}, answer);
+  AskYesNo(screen, 14, 10,
+           "Data has been updated - update YAPPLBL.SYS ? [Y/N]: ", FrameStyle::kDouble,
+           PromptColours{}, answer);
   EXPECT_TRUE(answer);
   EXPECT_EQ(screen.tone_sequences(),
             (std::vector<std::vector<Tone>>(3, std::vector<Tone>{{500, 50}})));

@@ -3,11 +3,14 @@
 // read. Most scenarios draw a background first, so that a test can see what a
 // box covers and what comes back when it closes.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/program_end.h"
@@ -34,9 +37,7 @@ void Status(Screen& screen, std::string_view text) {
   screen.Put(1, 1, text, kStatus);
 }
 
-std::string KeyText(Key key) {
-  return std::to_string(key.code) + "," + std::to_string(key.scan);
-}
+std::string KeyText(Key key) { return std::to_string(key.code) + "," + std::to_string(key.scan); }
 
 const char* EndText(FormEnd end) {
   switch (end) {
@@ -72,7 +73,8 @@ int RunThreeFields(Screen& screen, const std::vector<std::string>& args) {
   DrawBackground(screen);
   std::string text = args.size() > 0 ? args[0] : "abc";
   std::string upper = args.size() > 1 ? args[1] : "";
-  std::int16_t number = static_cast<std::int16_t>(args.size() > 2 ? std::atoi(args[2].c_str()) : 5000);
+  std::int16_t number =
+      static_cast<std::int16_t>(args.size() > 2 ? std::atoi(args[2].c_str()) : 5000);
   FormSpec spec;
   spec.enter_finishes = false;
   spec.active = Colour{14, 1};
@@ -139,8 +141,8 @@ int RunOneField(Screen& screen, char picture, int width, const std::string& star
   screen.SetCursor(3, 4);
   Status(screen, "FORM");
   const FormEnd end = screen.RunForm(spec);
-  Status(screen, std::string("END=") + EndText(end) + " T=[" + text + "] L=" +
-                     std::to_string(text.size()));
+  Status(screen,
+         std::string("END=") + EndText(end) + " T=[" + text + "] L=" + std::to_string(text.size()));
   screen.Put(1, 25, screen.GetCursorShape() == CursorShape::kHidden ? "HIDDEN" : "SHOWN", kStatus);
   Finish(screen);
   return 0;
@@ -179,8 +181,8 @@ int Run(const std::vector<std::string>& args) {
     Status(*screen, "ASKING");
     AskYesNo(*screen, 22, 13, "Delete MAPS.ZIP ? [Y/N]: ", FrameStyle::kDouble, PromptColours{},
              answer);
-    Status(*screen, std::string("ANSWER=") + (answer ? "Y" : "N") + " CURSOR=" +
-                        std::to_string(screen->CursorColumn()) + "," +
+    Status(*screen, std::string("ANSWER=") + (answer ? "Y" : "N") +
+                        " CURSOR=" + std::to_string(screen->CursorColumn()) + "," +
                         std::to_string(screen->CursorRow()) +
                         (screen->GetCursorShape() == CursorShape::kHidden ? " HIDDEN" : " SHOWN"));
     Finish(*screen);
@@ -200,6 +202,40 @@ int Run(const std::vector<std::string>& args) {
     screen->CloseWindow();
     screen->EndFullScreen();
     screen->WriteLine("after full screen");
+  } else if (scenario == "progress") {
+    // A progress notice over work that reads no key: it shows while the
+    // work runs, and goes when it ends.
+    DrawBackground(*screen);
+    Status(*screen, "WORKING");
+    MessageBox(*screen, "Reading directory");
+    const char* stop = std::getenv("KIT_DEMO_STOP");
+    std::error_code error;
+    while (stop != nullptr && !std::filesystem::exists(stop, error)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    screen->CloseWindow();
+    Status(*screen, "DONE");
+    Finish(*screen);
+  } else if (scenario == "many-lines") {
+    for (int line = 1; line <= 30; ++line) screen->WriteLine("line " + std::to_string(line));
+    MessageBox(*screen, "Sorting YAPPLBL.SYS records");
+    Finish(*screen);
+  } else if (scenario == "slots") {
+    DrawBackground(*screen);
+    screen->SetCursor(11, 12);
+    screen->SetCursorShape(CursorShape::kBlock);
+    screen->SaveScreen(2);
+    screen->Clear(Colour{7, 0});
+    screen->SetCursorShape(CursorShape::kHidden);
+    Status(*screen, "CLEARED");
+    screen->ReadKey();
+    screen->RestoreScreen(2);
+    screen->Put(1, 1,
+                "RESTORED CURSOR=" + std::to_string(screen->CursorColumn()) + "," +
+                    std::to_string(screen->CursorRow()) +
+                    (screen->GetCursorShape() == CursorShape::kBlock ? " BLOCK" : " OTHER"),
+                kStatus);
+    Finish(*screen);
   } else if (scenario == "runtime-error") {
     DrawBackground(*screen);
     Status(*screen, "READY");
@@ -240,6 +276,52 @@ int Run(const std::vector<std::string>& args) {
     Status(*screen, "CLOSED CURSOR=" + std::to_string(screen->CursorColumn()) + "," +
                         std::to_string(screen->CursorRow()) +
                         (screen->GetCursorShape() == CursorShape::kBlock ? " BLOCK" : " OTHER"));
+    Finish(*screen);
+  } else if (scenario == "bar") {
+    // A cursor bar over a full page: each key moves it down one row.
+    DrawBackground(*screen);
+    screen->SetCursorShape(CursorShape::kHidden);
+    int row = 3;
+    screen->Recolour(1, row, kScreenColumns, Colour{1, 2});
+    Status(*screen, "BAR");
+    for (;;) {
+      const Key key = screen->ReadKey();
+      if (key == CharKey(kKeyEsc)) break;
+      screen->Recolour(1, row, kScreenColumns, kBackground);
+      row = row == kScreenRows ? 3 : row + 1;
+      screen->Recolour(1, row, kScreenColumns, Colour{1, 2});
+    }
+    screen->EndFullScreen();
+  } else if (scenario == "hook") {
+    // The send dialog's type field: a typed character becomes the type at
+    // once; P or B then moves on, in insert mode.
+    DrawBackground(*screen);
+    std::string type = "P";
+    std::string after;
+    FormSpec spec;
+    FormField type_field;
+    type_field.column = 39;
+    type_field.row = 13;
+    type_field.picture = "!";
+    type_field.text = &type;
+    type_field.next = 1;
+    type_field.on_char = [](unsigned char ch, std::string& edit_text, bool insert_mode) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 'a' + 'A');
+      edit_text.assign(1, static_cast<char>(ch));
+      return (ch == 'P' || ch == 'B') && insert_mode ? FieldKeyAction::kNext
+                                                     : FieldKeyAction::kHandled;
+    };
+    FormField other;
+    other.column = 54;
+    other.row = 13;
+    other.picture = "******";
+    other.text = &after;
+    other.next = 0;
+    spec.fields = {type_field, other};
+    Status(*screen, "FORM");
+    const FormEnd end = screen->RunForm(spec);
+    Status(*screen,
+           std::string("END=") + EndText(end) + " TYPE=[" + type + "] OTHER=[" + after + "]");
     Finish(*screen);
   } else if (scenario == "child") {
     DrawBackground(*screen);
