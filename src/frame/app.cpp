@@ -155,7 +155,7 @@ int RunVorrand() {
   std::optional<std::vector<DriveMapping>> drives =
       ParseDriveMap(std::getenv("VORRAND_DRIVES"), &problem);
   if (!drives) {
-    screen->WriteLine("Error! - VORRAND_DRIVES: " + Utf8ToCp437(problem));
+    screen->WriteLine("Error! - " + Utf8ToCp437(problem));
     EndProgram(1);
   }
   Dos dos(std::move(*drives));

@@ -50,6 +50,16 @@ TEST(StartUpTest, MissingFbbVariableIsReportedAndEndsWithStatus1) {
                                       "Error! FBB enviroment variable not set. See the .DOC-file"}));
 }
 
+TEST(StartUpTest, MalformedDriveMapIsReportedAndEndsWithStatus1) {
+  BbsFixture bbs;
+  auto vt = bbs.Start({"VORRAND_DRIVES=C/srv"});
+  ASSERT_EQ(vt->WaitForExit(), 1);
+  const std::vector<std::string> shown = ShownLines(*vt);
+  ASSERT_EQ(shown.size(), 3u) << vt->ScreenText();
+  EXPECT_EQ(shown[1], "Wait....");
+  EXPECT_EQ(shown[2].rfind("Error! - VORRAND_DRIVES: ", 0), 0u) << shown[2];
+}
+
 TEST(StartUpTest, MissingInitSrvNamesTheFullFileName) {
   BbsFixture bbs;
   auto vt = bbs.Start({"FBB=C:\\NOBBS\\"});
