@@ -881,6 +881,12 @@ std::unique_ptr<Screen> OpenTerminalScreen(std::string* problem) {
     close(fd);
     return nullptr;
   }
+  if (!Present(tigetstr("cup"))) {
+    if (problem != nullptr) *problem = "The terminal cannot place its cursor (see TERM)";
+    del_curterm(cur_term);
+    close(fd);
+    return nullptr;
+  }
   const int colours = tigetnum("colors");
   const bool monochrome = colours < 8 || !(Present(tigetstr("setaf")) || Present(tigetstr("setf")));
   del_curterm(cur_term);
