@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "util/boxes.h"
@@ -63,9 +64,9 @@ void RefuseEntry(Screen& screen, std::string_view notice) {
 }
 
 // Copies `source_path` to `target_path` block by block. True when the whole
-// file was written and both files closed cleanly; on false the target file
-// is gone and the notice of the failure has been shown. The progress notice
-// is left open.
+// file was written and both files closed cleanly; the progress notice is then
+// still open. On false the progress notice is closed, the failure has been
+// shown, and a target left incomplete has been removed.
 bool CopyFileBlocks(Screen& screen, Dos& dos, const std::string& source_path,
                     const std::string& target_path, std::string_view same_directory_notice) {
   const std::string cannot_create = "Cannot create: " + target_path;
@@ -117,8 +118,8 @@ bool CopyFileBlocks(Screen& screen, Dos& dos, const std::string& source_path,
 }
 
 // The steps shared by CopyEntry and MoveEntry.
-bool TransferEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
-                   DirEntry& entry, std::string_view destination, Transfer transfer) {
+bool TransferEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry,
+                   std::string_view destination, Transfer transfer) {
   const std::string& name = entry.data.name;
   const bool move = transfer == Transfer::kMove;
   MessageBox(screen, (move ? "Moving " : "Copying ") + name);
@@ -154,8 +155,8 @@ bool TransferEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
   return true;
 }
 
-void TransferCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
-                     DirList& list, Transfer transfer) {
+void TransferCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list,
+                     Transfer transfer) {
   if (view.CursorEntry() == nullptr) return;
   const bool move = transfer == Transfer::kMove;
   const std::optional<std::string> destination =
@@ -205,8 +206,9 @@ bool IsSameDirectory(const Dos& dos, const ViewState& view, std::string_view des
 
 std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,
                                           std::string_view title) {
+  // A start value longer than the field shows its first 40 characters; the
+  // form keeps the rest, so that it is taken whole when left unchanged.
   std::string text = view.current_path;
-  const std::string start = text;
   if (!screen.OpenWindow(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom)) {
     return std::nullopt;
   }
@@ -229,12 +231,6 @@ std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,
   screen.CloseWindow();
   if (end == FormEnd::kEsc) return std::nullopt;
 
-  // A start value longer than the field shows its first 40 characters; taken
-  // unchanged, it stands for itself whole.
-  if (start.size() > static_cast<std::size_t>(kDestinationWidth) &&
-      text == std::string_view(start).substr(0, kDestinationWidth)) {
-    text = start;
-  }
   if (text.empty() || text.back() != '\\') text += '\\';
   return Cap255(text);
 }
@@ -261,6 +257,7 @@ bool DeleteCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
 
 bool DeleteEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry) {
   MessageBox(screen, "Deleting " + entry.data.name);
+  screen.Delay(0);  // shows the notice now: nothing else waits before it closes
   if (dos.Erase(view.current_path + entry.data.name) != DosError::kNone) {
     RefuseEntry(screen, "Cannot delete: " + entry.data.name);
     return false;

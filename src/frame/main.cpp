@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "frame/app.h"
+
+int main() { return vorrand::RunVorrand(); }

@@ -42,13 +42,13 @@ DosResult<std::size_t> ReadBlock(DosFile& file, std::span<char> buffer) {
   return {filled, DosError::kNone};
 }
 
-// The whole records of the label file as it is now, with its facts and hash;
-// nullopt when it cannot be read.
+// The label file as it is now: its whole records and the hash of its bytes.
 struct FileNow {
   std::vector<LabelRecord> records;
   std::uint64_t hash = 0;
 };
 
+// nullopt when the file cannot be read.
 std::optional<FileNow> ReadWholeFile(Dos& dos, const std::string& path) {
   DosResult<DosFile> opened = dos.Open(path, /*write=*/false);
   if (!opened.ok()) return std::nullopt;

@@ -119,11 +119,13 @@ class LabelList {
 };
 
 // Builds `labels` from label_dir + "YAPPLBL.SYS" (label_dir ends with a
-// backslash). The file cannot be opened for reading and writing: ErrorBox
-// "Could not open YAPPLBL.SYS - Press any key to exit", a line end, status 1.
-// A length that is not a multiple of 128: run-time error 100 (nothing
-// written). A 0-byte file gives an empty list. The cursor ends on the first
-// node.
+// backslash), in the file's order, with a new journal; labels.loaded() then
+// holds the file's size, time and hash. The file cannot be opened for reading
+// and writing: ErrorBox "Could not open YAPPLBL.SYS - Press any key to exit",
+// a line end, status 1. A length that is not a multiple of 128: run-time
+// error 100 before a record is taken (nothing is written); a failing read:
+// run-time error with its DOS code. A 0-byte file gives an empty list. The
+// cursor ends on the first node.
 void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelList& labels);
 
 // Sorts by Path under the notice "Sorting YAPPLBL.SYS records": exactly the

@@ -785,6 +785,23 @@ TEST_F(DosTest, BeginReplaceKeepsPermissionsAndLeavesNoTrace) {
             (std::vector<std::string>{".", "..", "YAPPLBL.SYS"}));
 }
 
+TEST_F(DosTest, BeginReplaceKeepsTheOwnerWhenRunAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+  tree_.Write("lbl/YAPPLBL.SYS", "old");
+  ASSERT_EQ(::chown(tree_.Path("lbl/YAPPLBL.SYS").c_str(), 4321, 4322), 0);
+  {
+    auto replacement = dos_.BeginReplace("C:\\LBL\\YAPPLBL.SYS");
+    ASSERT_TRUE(replacement.ok());
+    ASSERT_EQ(replacement.value.file().Write("new"), DosError::kNone);
+    ASSERT_EQ(replacement.value.Commit(), DosError::kNone);
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(tree_.Path("lbl/YAPPLBL.SYS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+  EXPECT_EQ(tree_.Read("lbl/YAPPLBL.SYS"), "new");
+}
+
 TEST_F(DosTest, BeginReplaceCreatesAMissingFileAndKeepsALinkALink) {
   tree_.Write("real/data.sys", "old");
   tree_.MakeDir("lbl");

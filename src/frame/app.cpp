@@ -1,0 +1,168 @@
+#include "frame/app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "browser/browser.h"
+#include "browser/dir_list.h"
+#include "browser/view_state.h"
+#include "commands/file_commands.h"
+#include "commands/label_edit.h"
+#include "frame/config.h"
+#include "labels/label_list.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+#include "send/send.h"
+#include "util/boxes.h"
+
+namespace vorrand {
+namespace {
+
+constexpr char kSavePrompt[] = "Data has been updated - update YAPPLBL.SYS ? [Y/N]: ";
+constexpr int kSavePromptColumn = 14;
+constexpr int kSavePromptRow = 10;
+constexpr int kWriteFailedStatus = 101;
+
+// Everything the run owns, from start-up to the quit sequence.
+struct Program {
+  Screen& screen;
+  Dos& dos;
+  BbsConfig config;
+  std::string start_directory;
+  LabelList labels;
+  DirList list;
+  ViewState view;
+  SendOptions send_options;
+};
+
+// The directory a file-area value names: the value without its trailing
+// backslash, except at a drive's root ("C:\"), which is the root itself.
+std::string AreaDirectory(std::string_view area) {
+  const bool drive_root = area.size() == 3 && area[1] == ':' && area[2] == '\\';
+  if (drive_root || area.empty() || area.back() != '\\') return std::string(area);
+  if (area.size() == 1) return std::string(area);  // "\": the current drive's root
+  return std::string(area.substr(0, area.size() - 1));
+}
+
+[[noreturn]] void QuitProgram(Program& program) {
+  Screen& screen = program.screen;
+  int status = 0;
+  if (program.view.dirty) {
+    bool answer = false;
+    const PromptColours colours{Colour{15, 4}, Colour{14, 4}};
+    AskYesNo(screen, kSavePromptColumn, kSavePromptRow, kSavePrompt, FrameStyle::kDouble, colours,
+             answer);
+    if (answer) {
+      const SaveResult result =
+          SaveLabelFile(screen, program.dos, program.config.label_dir, program.labels);
+      if (result == SaveResult::kWriteFailed) status = kWriteFailedStatus;
+    }
+  }
+  program.labels.FreeLabelList();
+  program.list.FreeDirectoryList();
+  if (DosError error = program.dos.ChangeDriveAndDir(program.start_directory);
+      error != DosError::kNone) {
+    EndWithRunTimeError(error);
+  }
+  screen.Clear(Colour{7, 0});
+  screen.EndFullScreen();
+  screen.WriteLine("Thanks for using The VORRAND !");
+  screen.WriteLine("");
+  screen.WriteLine("Help on the keys, the configuration and the files: the manual page vorrand(1)");
+  screen.WriteLine("and the README that comes with Vorrand, which also says how to report a");
+  screen.WriteLine("problem.");
+  EndProgram(status);
+}
+
+BrowserCommands MakeCommands(Program& program) {
+  Screen& screen = program.screen;
+  Dos& dos = program.dos;
+  BrowserCommands commands;
+  commands.edit_label = [&] { EditLabel(screen, program.labels, program.view); };
+  commands.delete_files = [&] {
+    return DeleteCommand(screen, dos, program.labels, program.view, program.list);
+  };
+  commands.copy_files = [&] {
+    CopyCommand(screen, dos, program.labels, program.view, program.list);
+  };
+  commands.move_files = [&] {
+    MoveCommand(screen, dos, program.labels, program.view, program.list);
+  };
+  commands.touch_files = [&] {
+    TouchCommand(screen, dos, program.labels, program.view, program.list);
+  };
+  commands.send_files = [&] {
+    const PostTarget target{program.config.fbb_dir, program.config.callsign,
+                            program.config.mail_import};
+    SendCommand(screen, dos, target, program.send_options, program.view, program.list);
+  };
+  commands.quit = [&] { QuitProgram(program); };
+  return commands;
+}
+
+[[noreturn]] void MainFlow(Program& program) {
+  Screen& screen = program.screen;
+  Dos& dos = program.dos;
+
+  DosResult<std::string> start = dos.CurrentDirectory();
+  if (!start.ok()) EndWithRunTimeError(start.error);
+  program.start_directory = start.value;
+
+  // Without the file area there is nothing to browse.
+  if (DosError error = dos.ChangeDriveAndDir(AreaDirectory(program.config.file_area));
+      error != DosError::kNone) {
+    EndWithRunTimeError(error);
+  }
+  program.view.current_path = program.config.file_area;
+
+  LoadLabelFile(screen, dos, program.config.label_dir, program.labels);
+  SortLabelList(screen, program.labels);
+  ScanDirectory(screen, dos, program.labels, program.view, program.list);
+  DrawFixedScreen(screen);
+  const BrowserCommands commands = MakeCommands(program);
+  BrowseKeys(screen, dos, program.labels, program.view, program.list, commands);
+  // The key loop ends only through QuitProgram.
+  QuitProgram(program);
+}
+
+}  // namespace
+
+int RunVorrand() {
+  std::set_new_handler(EndOutOfMemory);
+
+  // The start notice goes to standard output before the screen takes over,
+  // so it follows whatever the terminal showed, or goes where output is
+  // redirected.
+  std::fputs("\nWait....\n", stdout);
+  std::fflush(stdout);
+
+  std::string problem;
+  std::unique_ptr<Screen> screen = OpenTerminalScreen(&problem);
+  if (!screen) {
+    std::fprintf(stderr, "vorrand: %s\n", problem.c_str());
+    return 1;
+  }
+
+  std::optional<std::vector<DriveMapping>> drives =
+      ParseDriveMap(std::getenv("VORRAND_DRIVES"), &problem);
+  if (!drives) {
+    screen->WriteLine("Error! - " + Utf8ToCp437(problem));
+    EndProgram(1);
+  }
+  Dos dos(std::move(*drives));
+
+  Program program{*screen, dos, {}, {}, {}, {}, {}, {}};
+  ReadBbsConfig(*screen, dos, program.config);
+  MainFlow(program);
+}
+
+}  // namespace vorrand

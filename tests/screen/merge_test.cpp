@@ -1,0 +1,148 @@
+// The BBS adds and changes labels while Vorrand runs: the save at quitting
+// merges this run's changes into the label file as it is on disk instead of
+// overwriting what the BBS wrote.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/bbs_fixture.h"
+#include "support/pty_terminal.h"
+
+namespace vorrand::test {
+namespace {
+
+std::string Record(const std::string& path, const std::string& label, const std::string& tail) {
+  std::string record(128, '\0');
+  record.replace(0, path.size(), path);
+  record.replace(80, label.size(), label);
+  record.replace(120, tail.size(), tail);
+  return record;
+}
+
+// The path, label and reserved bytes of each record, leaving out the stamps
+// that this run sets to the present time.
+std::vector<std::string> WithoutStamps(const std::string& file) {
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at + 128 <= file.size(); at += 128) {
+    records.push_back(file.substr(at, 120) + file.substr(at + 124, 4));
+  }
+  return records;
+}
+
+std::string WithoutStamp(const std::string& record) {
+  return record.substr(0, 120) + record.substr(124, 4);
+}
+
+// Puts the bar on page row `row` of a list shorter than a page.
+void GoToRow(PtyTerminal& vt, int row) {
+  for (int i = 0; i < 10; ++i) vt.SendKeys({"Up"});
+  for (int i = 1; i < row; ++i) vt.SendKeys({"Down"});
+  vt.WaitUntilQuiet();
+}
+
+void AnswerDestination(PtyTerminal& vt, const char* destination) {
+  ASSERT_TRUE(vt.WaitForText("files to: ]"));
+  vt.SendKeys({"Alt-D"});
+  vt.SendText(destination);
+  vt.SendKeys({"Enter"});
+}
+
+TEST(LabelMergeTest, KeepsWhatTheBbsWroteMeanwhileBesideThisRunsChanges) {
+  const std::string a_zip = Record("C:\\FILES\\A.ZIP", "Alpha", std::string("\x01\x00\x00\x00RSVA", 8));
+  const std::string b_zip = Record("C:\\FILES\\B.ZIP", "Beta", std::string("\x02\x00\x00\x00RSVB", 8));
+  const std::string d_zip = Record("C:\\FILES\\D.ZIP", "Delta", std::string("\x03\x00\x00\x00RSVD", 8));
+  const std::string e_zip = Record("C:\\FILES\\E.ZIP", "Epsilon", std::string("\x04\x00\x00\x00RSVE", 8));
+  BbsFixture bbs({}, a_zip + b_zip + d_zip + e_zip);
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    bbs.WriteFile(std::string("C:\\FILES\\") + name + ".ZIP", name);
+  }
+  bbs.tree().MakeDir("UP");
+
+  auto vt = bbs.Start();
+  ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
+  // Rows: ".", "..", A.ZIP, B.ZIP, C.ZIP, D.ZIP, E.ZIP.
+  GoToRow(*vt, 3);
+  vt->SendKeys({"F2"});
+  vt->WaitUntilQuiet();
+  vt->SendText("2");
+  vt->SendKeys({"Enter"});
+  GoToRow(*vt, 5);
+  vt->SendKeys({"F2"});
+  vt->WaitUntilQuiet();
+  vt->SendText("Gamma");
+  vt->SendKeys({"Enter"});
+  vt->WaitUntilQuiet();
+
+  // Meanwhile the BBS relabels B.ZIP and records an upload.
+  const std::string b_by_bbs =
+      Record("C:\\FILES\\B.ZIP", "Beta by BBS", std::string("\x05\x00\x00\x00RSVB", 8));
+  const std::string upload =
+      Record("C:\\FILES\\NEW.ZIP", "Uploaded", std::string("\x06\x00\x00\x00RSVN", 8));
+  bbs.WriteLabelFile(a_zip + b_by_bbs + d_zip + e_zip + upload);
+
+  GoToRow(*vt, 6);
+  vt->SendKeys({"F3"});
+  ASSERT_TRUE(vt->WaitForText("Delete D.ZIP ? [Y/N]: "));
+  vt->SendKeys({"y"});
+  vt->WaitUntilQuiet();
+  // Rows now: ".", "..", A.ZIP, B.ZIP, C.ZIP, E.ZIP.
+  GoToRow(*vt, 6);
+  vt->SendKeys({"F6"});
+  AnswerDestination(*vt, "C:\\UP");
+  vt->WaitUntilQuiet(1000);
+  GoToRow(*vt, 3);
+  vt->SendKeys({"F5"});
+  AnswerDestination(*vt, "C:\\UP");
+  vt->WaitUntilQuiet(1000);
+
+  vt->SendKeys({"F10"});
+  ASSERT_TRUE(vt->WaitForText("Data has been updated"));
+  vt->SendKeys({"y"});
+  EXPECT_TRUE(vt->WaitForText("YAPPLBL.SYS was changed by another program - changes merged"));
+  ASSERT_EQ(vt->WaitForExit(), 0);
+
+  const std::string a2 = Record("C:\\FILES\\A.ZIP", "Alpha2", std::string("\x01\x00\x00\x00RSVA", 8));
+  EXPECT_EQ(WithoutStamps(bbs.ReadLabelFile()),
+            (std::vector<std::string>{
+                WithoutStamp(a2),
+                WithoutStamp(b_by_bbs),
+                WithoutStamp(Record("C:\\FILES\\C.ZIP", "Gamma", "")),
+                WithoutStamp(upload),
+                WithoutStamp(Record("C:\\UP\\A.ZIP", "Alpha2", "")),
+                WithoutStamp(Record("C:\\UP\\E.ZIP", "Epsilon", std::string("\x04\x00\x00\x00RSVE", 8))),
+            }));
+  // The moved record keeps its stamp; the edited one too.
+  const std::string saved = bbs.ReadLabelFile();
+  EXPECT_EQ(saved.substr(0, 128), a2);
+  EXPECT_EQ(saved.substr(5 * 128, 128),
+            Record("C:\\UP\\E.ZIP", "Epsilon", std::string("\x04\x00\x00\x00RSVE", 8)));
+  EXPECT_FALSE(bbs.tree().Exists("FILES/D.ZIP"));
+  EXPECT_TRUE(bbs.tree().Exists("UP/E.ZIP"));
+  EXPECT_TRUE(bbs.tree().Exists("UP/A.ZIP"));
+}
+
+TEST(LabelMergeTest, AFileRemovedMeanwhileIsWrittenAnewFromTheList) {
+  const std::string a_zip = Record("C:\\FILES\\A.ZIP", "Alpha", std::string("\x01\x00\x00\x00RSVA", 8));
+  BbsFixture bbs({}, a_zip);
+  bbs.WriteFile("C:\\FILES\\A.ZIP", "A");
+  auto vt = bbs.Start();
+  ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
+  GoToRow(*vt, 3);
+  vt->SendKeys({"F2"});
+  vt->WaitUntilQuiet();
+  vt->SendText("!");
+  vt->SendKeys({"Enter"});
+  vt->WaitUntilQuiet();
+  ASSERT_EQ(std::remove(bbs.tree().Path("FBB/SYSTEM/YAPPLBL.SYS").c_str()), 0);
+  vt->SendKeys({"F10"});
+  ASSERT_TRUE(vt->WaitForText("Data has been updated"));
+  vt->SendKeys({"y"});
+  ASSERT_EQ(vt->WaitForExit(), 0);
+  EXPECT_EQ(bbs.ReadLabelFile(),
+            Record("C:\\FILES\\A.ZIP", "Alpha!", std::string("\x01\x00\x00\x00RSVA", 8)));
+}
+
+}  // namespace
+}  // namespace vorrand::test
