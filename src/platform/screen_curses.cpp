@@ -17,13 +17,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <locale>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,6 +70,7 @@ std::size_t g_leave_length = 0;
 void WriteAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     const ssize_t written = write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     bytes += written;
     length -= static_cast<std::size_t>(written);
@@ -257,15 +259,16 @@ class TerminalScreen final : public Screen {
   void Fill(int column, int row, int count, unsigned char ch, Colour colour) override {
     EnterFullScreen();
     if (row < 1 || row > kScreenRows) return;
-    for (int at = column; at < column + count && at <= kScreenColumns; ++at) {
-      if (at >= 1) SetCell(at, row, Cell{ch, colour});
+    for (int offset = 0; offset < count && column + offset <= kScreenColumns; ++offset) {
+      if (column + offset >= 1) SetCell(column + offset, row, Cell{ch, colour});
     }
   }
 
   void Recolour(int column, int row, int count, Colour colour) override {
     EnterFullScreen();
     if (row < 1 || row > kScreenRows) return;
-    for (int at = column; at < column + count && at <= kScreenColumns; ++at) {
+    for (int offset = 0; offset < count && column + offset <= kScreenColumns; ++offset) {
+      const int at = column + offset;
       if (at >= 1) SetCell(at, row, Cell{CellAt(at, row).ch, colour});
     }
   }
@@ -312,8 +315,9 @@ class TerminalScreen final : public Screen {
     windows_.pop_back();
     auto cell = window.cells.begin();
     for (int row = window.top; row <= window.bottom; ++row) {
-      for (int column = window.left; column <= window.right; ++column)
+      for (int column = window.left; column <= window.right; ++column) {
         SetCell(column, row, *cell++);
+      }
     }
     cursor_column_ = window.cursor_column;
     cursor_row_ = window.cursor_row;
@@ -874,6 +878,12 @@ std::unique_ptr<Screen> OpenTerminalScreen(std::string* problem) {
   int setup_error = 0;
   if (setupterm(nullptr, fd, &setup_error) != OK) {
     if (problem != nullptr) *problem = "The terminal type (TERM) is not known";
+    close(fd);
+    return nullptr;
+  }
+  if (!Present(tigetstr("cup"))) {
+    if (problem != nullptr) *problem = "The terminal cannot place its cursor (see TERM)";
+    del_curterm(cur_term);
     close(fd);
     return nullptr;
   }

@@ -689,6 +689,18 @@ TEST(EndTest, EveryWayOutLeavesTheTerminalInItsNormalState) {
   }
 }
 
+TEST(EndTest, ATerminalThatCannotShowTheScreenIsReportedAtOpening) {
+  for (const std::string term : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options;
+    options.term = term;
+    PtyTerminal vt(Demo(), {"message", "x"}, options);
+    EXPECT_EQ(vt.WaitForExit(), 2);  // kit_demo's status when the screen cannot open
+    EXPECT_NE(vt.ScreenText().find("The terminal"), std::string::npos) << vt.ScreenText();
+    EXPECT_FALSE(vt.AlternateScreen());
+  }
+}
+
 TEST(EndTest, CtrlCDiscardsTheKeysTypedAhead) {
   DemoRun run({"keys"}, "WAITING");
   run.vt.SendBytes(
