@@ -101,7 +101,10 @@ bool Present(const char* capability) {
 
 // A CP437 code as plain ASCII, for terminals without UTF-8.
 char AsciiOf(unsigned char code) {
+  // The letters 128 to 165 without their accents.
+  static constexpr char kPlainLetters[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounN";
   if (code >= 32 && code < 127) return static_cast<char>(code);
+  if (code >= 128 && code < 128 + sizeof kPlainLetters - 1) return kPlainLetters[code - 128];
   switch (code) {
     case 0xB3:
     case 0xBA:

@@ -196,7 +196,7 @@ int Run(const std::vector<std::string>& args) {
     return EchoKeys(*screen);
   } else if (scenario == "plain") {
     screen->WriteLine("first plain line");
-    screen->WriteLine("glyphs \x01\x1b\x7f\xC9\xCD\xBB\xFA end");
+    screen->WriteLine("glyphs \x01\x1b\x7f\xC9\xCD\xBB\xFA caf\x82 end");
     MessageBox(*screen, "Sorting YAPPLBL.SYS records");
     screen->ReadKey();
     screen->CloseWindow();
