@@ -792,13 +792,19 @@ class TerminalScreen final : public Screen {
   void CheckBreak() {
     if (g_break_pressed == 0) return;
     pending_.clear();
+    // Outside full-screen mode the terminal itself has echoed the "^C" of
+    // a Ctrl-C typed on it when it echoes control characters.
+    bool echoed = false;
     if (full_) {
       flushinp();
     } else {
       tcflush(fd_, TCIFLUSH);
+      termios modes{};
+      echoed = tcgetattr(fd_, &modes) == 0 && (modes.c_lflag & ISIG) != 0 &&
+               (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
     }
     LeaveFullScreen();
-    WriteLast("^C");
+    WriteLast(echoed ? "" : "^C");
     std::exit(255);
   }
 

@@ -702,6 +702,17 @@ TEST(EndTest, ATerminalThatCannotShowTheScreenIsReportedAtOpening) {
   }
 }
 
+TEST(EndTest, CtrlCInPlainTextModeShowsOneCaretC) {
+  DemoRun run({"plain-wait"}, "WAITING IN PLAIN TEXT");
+  run.vt.SendKeys({"Ctrl-C"});
+  EXPECT_EQ(run.vt.WaitForExit(), 255);
+  const std::string screen = run.vt.ScreenText();
+  const std::size_t first = screen.find("^C");
+  ASSERT_NE(first, std::string::npos) << screen;
+  EXPECT_EQ(screen.find("^C", first + 1), std::string::npos) << screen;
+  EXPECT_GT(first, screen.find("WAITING IN PLAIN TEXT"));
+}
+
 TEST(EndTest, CtrlCDiscardsTheKeysTypedAhead) {
   DemoRun run({"keys"}, "WAITING");
   run.vt.SendBytes(

@@ -216,6 +216,9 @@ int Run(const std::vector<std::string>& args) {
     screen->CloseWindow();
     Status(*screen, "DONE");
     Finish(*screen);
+  } else if (scenario == "plain-wait") {
+    screen->WriteLine("WAITING IN PLAIN TEXT");
+    for (;;) screen->Delay(20);
   } else if (scenario == "many-lines") {
     for (int line = 1; line <= 30; ++line) screen->WriteLine("line " + std::to_string(line));
     MessageBox(*screen, "Sorting YAPPLBL.SYS records");
