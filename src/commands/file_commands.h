@@ -20,7 +20,9 @@ namespace vorrand {
 // F3. True when the user confirmed and files were deleted; the question box
 // stays on the screen for the caller's redraw.
 bool DeleteCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list);
-// F5, F6, F8. The caller rescans afterwards.
+// F5, F6, F8. The caller rescans afterwards. Copy and move take the
+// destination as a full DOS path ("..\UP" from C:\FILES\ is C:\UP\), so that
+// the records they make name their files in full.
 void CopyCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list);
 void MoveCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list);
 void TouchCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list);

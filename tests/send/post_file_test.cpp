@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -225,6 +227,51 @@ TEST_F(PostFileTest, FailsWhenTheMailImportFileCannotBeCreated) {
     EXPECT_FALSE(tree_.Exists("FBB/MAIL.LCK"));
     ExpectWorkDirLeft();
   }
+}
+
+// A screen that makes every write to a file fail, as a full disk does, from
+// the second "Moving" notice on: the host's file size limit drops to one
+// byte, below what the mail-import file then holds.
+class DiskFillingScreen : public MemoryScreen {
+ public:
+  DiskFillingScreen() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+  }
+  ~DiskFillingScreen() override {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  bool OpenWindow(int left, int top, int right, int bottom) override {
+    if (++windows_ == 2) {
+      rlimit tiny = saved_;
+      tiny.rlim_cur = 1;
+      setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    return MemoryScreen::OpenWindow(left, top, right, bottom);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_ = SIG_DFL;
+  int windows_ = 0;
+};
+
+TEST_F(PostFileTest, KeepsTheBlocksWrittenBeforeAWriteFails) {
+  EncoderWrites({{"P01", std::string(kP01)}, {"P02", std::string(kP02)}});
+  std::string mail;
+  {
+    DiskFillingScreen screen;
+    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPostFailed);
+    EXPECT_EQ(screen.WindowTexts(), (std::vector<std::string>{
+                                        "Moving TEST.P01 to mail-import file",
+                                        "Moving TEST.P02 to mail-import file",
+                                        "Could not write: C:\\FBB\\MAIL.IN",
+                                    }));
+    EXPECT_EQ(screen.delays(), std::vector<int>{1200});
+  }
+  EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), Block("SB ALL < BBSCALL", "TEST.P01 [2 file(s)]", kP01));
+  ExpectWorkDirLeft();
 }
 
 // The lock file of the mail-import file, as the BBS makes it while it
