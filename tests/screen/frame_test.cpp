@@ -2,15 +2,15 @@
 // lines before the browser, the exit statuses, and what the terminal shows
 // after the program has ended.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "support/bbs_fixture.h"
+#include "support/label_records.h"
 #include "support/pty_terminal.h"
 
 namespace vorrand::test {
@@ -46,8 +46,8 @@ TEST(StartUpTest, MissingFbbVariableIsReportedAndEndsWithStatus1) {
   PtyTerminal vt(VORRAND_BINARY, {}, options);
   ASSERT_EQ(vt.WaitForExit(), 1);
   EXPECT_EQ(ShownLines(vt),
-            (std::vector<std::string>{"", "Wait....", "",
-                                      "Error! FBB enviroment variable not set. See the .DOC-file"}));
+            (std::vector<std::string>{
+                "", "Wait....", "", "Error! FBB enviroment variable not set. See the .DOC-file"}));
 }
 
 TEST(StartUpTest, MalformedDriveMapIsReportedAndEndsWithStatus1) {
@@ -109,8 +109,7 @@ TEST(StartUpTest, FileAreaThatCannotBeEnteredEndsWithTheDosErrorCode) {
     BbsFixture bbs(values);
     auto vt = bbs.Start();
     EXPECT_EQ(vt->WaitForExit(), c.status);
-    EXPECT_NE(vt->ScreenText().find("Runtime error " + std::to_string(c.status)),
-              std::string::npos)
+    EXPECT_NE(vt->ScreenText().find("Runtime error " + std::to_string(c.status)), std::string::npos)
         << vt->ScreenText();
   }
 }
@@ -153,18 +152,12 @@ TEST(QuitTest, F10WithoutChangesAsksNothingAndKeepsTheLabelFile) {
   EXPECT_TRUE(vt->CursorVisible());
 }
 
-std::string Record(const std::string& path, const std::string& label, const std::string& tail) {
-  std::string record(128, '\0');
-  record.replace(0, path.size(), path);
-  record.replace(80, label.size(), label);
-  record.replace(120, tail.size(), tail);
-  return record;
-}
-
 TEST(QuitTest, TheSaveQuestionWritesTheSortedListOnlyOnYes) {
   // Unsorted on disk, with the BBS's reserved bytes set.
-  const std::string b_zip = Record("C:\\FILES\\B.ZIP", "Second", std::string("\x10\x20\x30\x40RSV1", 8));
-  const std::string a_zip = Record("C:\\FILES\\A.ZIP", "First", std::string("\x11\x21\x31\x41RSV2", 8));
+  const std::string b_zip =
+      RecordBytes("C:\\FILES\\B.ZIP", "Second", 0x40302010, {'R', 'S', 'V', '1'});
+  const std::string a_zip =
+      RecordBytes("C:\\FILES\\A.ZIP", "First", 0x41312111, {'R', 'S', 'V', '2'});
   for (const bool save : {false, true}) {
     SCOPED_TRACE(save ? "Y" : "N");
     BbsFixture bbs({}, b_zip + a_zip);
@@ -190,7 +183,7 @@ TEST(QuitTest, TheSaveQuestionWritesTheSortedListOnlyOnYes) {
     ASSERT_EQ(saved.size(), 3u * 128);
     EXPECT_EQ(saved.substr(0, 256), a_zip + b_zip);
     const std::string created = saved.substr(256);
-    EXPECT_EQ(created.substr(0, 120), Record("C:\\FILES\\C.ZIP", "Third", "").substr(0, 120));
+    EXPECT_EQ(created.substr(0, 120), RecordBytes("C:\\FILES\\C.ZIP", "Third").substr(0, 120));
     EXPECT_EQ(created.substr(124), std::string(4, '\0'));
     EXPECT_NE(created.substr(120, 4), std::string(4, '\0'));  // stamped with the present time
   }

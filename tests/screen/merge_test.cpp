@@ -2,24 +2,17 @@
 // merges this run's changes into the label file as it is on disk instead of
 // overwriting what the BBS wrote.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "support/bbs_fixture.h"
+#include "support/label_records.h"
 #include "support/pty_terminal.h"
 
 namespace vorrand::test {
 namespace {
-
-std::string Record(const std::string& path, const std::string& label, const std::string& tail) {
-  std::string record(128, '\0');
-  record.replace(0, path.size(), path);
-  record.replace(80, label.size(), label);
-  record.replace(120, tail.size(), tail);
-  return record;
-}
 
 // The path, label and reserved bytes of each record, leaving out the stamps
 // that this run sets to the present time.
@@ -50,10 +43,10 @@ void AnswerDestination(PtyTerminal& vt, const char* destination) {
 }
 
 TEST(LabelMergeTest, KeepsWhatTheBbsWroteMeanwhileBesideThisRunsChanges) {
-  const std::string a_zip = Record("C:\\FILES\\A.ZIP", "Alpha", std::string("\x01\x00\x00\x00RSVA", 8));
-  const std::string b_zip = Record("C:\\FILES\\B.ZIP", "Beta", std::string("\x02\x00\x00\x00RSVB", 8));
-  const std::string d_zip = Record("C:\\FILES\\D.ZIP", "Delta", std::string("\x03\x00\x00\x00RSVD", 8));
-  const std::string e_zip = Record("C:\\FILES\\E.ZIP", "Epsilon", std::string("\x04\x00\x00\x00RSVE", 8));
+  const std::string a_zip = RecordBytes("C:\\FILES\\A.ZIP", "Alpha", 1, {'R', 'S', 'V', 'A'});
+  const std::string b_zip = RecordBytes("C:\\FILES\\B.ZIP", "Beta", 2, {'R', 'S', 'V', 'B'});
+  const std::string d_zip = RecordBytes("C:\\FILES\\D.ZIP", "Delta", 3, {'R', 'S', 'V', 'D'});
+  const std::string e_zip = RecordBytes("C:\\FILES\\E.ZIP", "Epsilon", 4, {'R', 'S', 'V', 'E'});
   BbsFixture bbs({}, a_zip + b_zip + d_zip + e_zip);
   for (const char* name : {"A", "B", "C", "D", "E"}) {
     bbs.WriteFile(std::string("C:\\FILES\\") + name + ".ZIP", name);
@@ -77,9 +70,8 @@ TEST(LabelMergeTest, KeepsWhatTheBbsWroteMeanwhileBesideThisRunsChanges) {
 
   // Meanwhile the BBS relabels B.ZIP and records an upload.
   const std::string b_by_bbs =
-      Record("C:\\FILES\\B.ZIP", "Beta by BBS", std::string("\x05\x00\x00\x00RSVB", 8));
-  const std::string upload =
-      Record("C:\\FILES\\NEW.ZIP", "Uploaded", std::string("\x06\x00\x00\x00RSVN", 8));
+      RecordBytes("C:\\FILES\\B.ZIP", "Beta by BBS", 5, {'R', 'S', 'V', 'B'});
+  const std::string upload = RecordBytes("C:\\FILES\\NEW.ZIP", "Uploaded", 6, {'R', 'S', 'V', 'N'});
   bbs.WriteLabelFile(a_zip + b_by_bbs + d_zip + e_zip + upload);
 
   GoToRow(*vt, 6);
@@ -103,28 +95,28 @@ TEST(LabelMergeTest, KeepsWhatTheBbsWroteMeanwhileBesideThisRunsChanges) {
   EXPECT_TRUE(vt->WaitForText("YAPPLBL.SYS was changed by another program - changes merged"));
   ASSERT_EQ(vt->WaitForExit(), 0);
 
-  const std::string a2 = Record("C:\\FILES\\A.ZIP", "Alpha2", std::string("\x01\x00\x00\x00RSVA", 8));
+  const std::string a2 = RecordBytes("C:\\FILES\\A.ZIP", "Alpha2", 1, {'R', 'S', 'V', 'A'});
   EXPECT_EQ(WithoutStamps(bbs.ReadLabelFile()),
             (std::vector<std::string>{
                 WithoutStamp(a2),
                 WithoutStamp(b_by_bbs),
-                WithoutStamp(Record("C:\\FILES\\C.ZIP", "Gamma", "")),
+                WithoutStamp(RecordBytes("C:\\FILES\\C.ZIP", "Gamma")),
                 WithoutStamp(upload),
-                WithoutStamp(Record("C:\\UP\\A.ZIP", "Alpha2", "")),
-                WithoutStamp(Record("C:\\UP\\E.ZIP", "Epsilon", std::string("\x04\x00\x00\x00RSVE", 8))),
+                WithoutStamp(RecordBytes("C:\\UP\\A.ZIP", "Alpha2")),
+                WithoutStamp(RecordBytes("C:\\UP\\E.ZIP", "Epsilon", 4, {'R', 'S', 'V', 'E'})),
             }));
   // The moved record keeps its stamp; the edited one too.
   const std::string saved = bbs.ReadLabelFile();
   EXPECT_EQ(saved.substr(0, 128), a2);
   EXPECT_EQ(saved.substr(5 * 128, 128),
-            Record("C:\\UP\\E.ZIP", "Epsilon", std::string("\x04\x00\x00\x00RSVE", 8)));
+            RecordBytes("C:\\UP\\E.ZIP", "Epsilon", 4, {'R', 'S', 'V', 'E'}));
   EXPECT_FALSE(bbs.tree().Exists("FILES/D.ZIP"));
   EXPECT_TRUE(bbs.tree().Exists("UP/E.ZIP"));
   EXPECT_TRUE(bbs.tree().Exists("UP/A.ZIP"));
 }
 
 TEST(LabelMergeTest, AFileRemovedMeanwhileIsWrittenAnewFromTheList) {
-  const std::string a_zip = Record("C:\\FILES\\A.ZIP", "Alpha", std::string("\x01\x00\x00\x00RSVA", 8));
+  const std::string a_zip = RecordBytes("C:\\FILES\\A.ZIP", "Alpha", 1, {'R', 'S', 'V', 'A'});
   BbsFixture bbs({}, a_zip);
   bbs.WriteFile("C:\\FILES\\A.ZIP", "A");
   auto vt = bbs.Start();
@@ -141,7 +133,7 @@ TEST(LabelMergeTest, AFileRemovedMeanwhileIsWrittenAnewFromTheList) {
   vt->SendKeys({"y"});
   ASSERT_EQ(vt->WaitForExit(), 0);
   EXPECT_EQ(bbs.ReadLabelFile(),
-            Record("C:\\FILES\\A.ZIP", "Alpha!", std::string("\x01\x00\x00\x00RSVA", 8)));
+            RecordBytes("C:\\FILES\\A.ZIP", "Alpha!", 1, {'R', 'S', 'V', 'A'}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/screen.h"
+#include "support/bbs_fixture.h"
 #include "support/pty_terminal.h"
 
 namespace vorrand {
@@ -143,6 +144,64 @@ TEST_F(SendDialogTest, ChecksTheChunkSizeRange) {
   ASSERT_TRUE(vt_.WaitForText("Dialog 2"));
   Keys({"Up", "Alt-D", "F10"});
   EXPECT_EQ(Result(), "Accepted [ALL] [P] [0]");
+}
+
+// F9 in the program, with the stand-in encoder as the BBS's 7PLUS.EXE.
+TEST(SendCommandTest, SendsEachTaggedFileAfterItsOwnDialog) {
+  test::BbsFixture bbs;
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"})
+    bbs.WriteFile(std::string("C:\\FILES\\") + name, name);
+  std::filesystem::create_symlink(VORRAND_PROGRAM_stand_in_encoder,
+                                  bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
+  std::unique_ptr<PtyTerminal> vt = bbs.Start();
+  ASSERT_TRUE(vt->WaitForText("C.ZIP"));
+  vt->WaitUntilQuiet();
+  // Past "." and ".." to A.ZIP, B.ZIP and C.ZIP, tagging each.
+  vt->SendKeys({"Down", "Down", "Space", "Down", "Space", "Down", "Space"});
+  vt->WaitUntilQuiet();
+  ASSERT_EQ(vt->Text(23, 73, 73), "3");
+
+  vt->SendKeys({"F9"});
+  ASSERT_TRUE(vt->WaitForText("Sending: A.ZIP using 7PLUS"));
+  vt->SendKeys({"all", "Tab", "b", "F10"});
+  EXPECT_TRUE(vt->WaitForText("A.ZIP sent to ALL"));
+  ASSERT_TRUE(vt->WaitForText("Sending: B.ZIP using 7PLUS"));
+  vt->WaitUntilQuiet();
+  vt->SendKeys({"Esc"});
+  ASSERT_TRUE(vt->WaitForText("Sending: C.ZIP using 7PLUS"));
+  vt->WaitUntilQuiet();
+  EXPECT_EQ(vt->Text(12, 26, 28), "ALL");
+  EXPECT_EQ(vt->Text(13, 39, 39), "B");
+  vt->SendKeys({"F10"});
+  EXPECT_TRUE(vt->WaitForText("C.ZIP sent to ALL"));
+  // Past the notice's 1,200 ms to the page drawn again.
+  vt->WaitUntilQuiet(1500);
+
+  EXPECT_EQ(vt->Text(5, 1, 1), " ");
+  EXPECT_EQ(vt->Text(6, 1, 1), "*");
+  EXPECT_EQ(vt->Text(7, 1, 1), " ");
+  EXPECT_EQ(vt->Text(23, 73, 78), "1     ");
+  EXPECT_EQ(bbs.ReadFile("C:\\FBB\\MAIL\\MAIL.IN"),
+            "SB ALL < F6XYZ\r\nA.7PL [1 file(s)]\r\n\r\n go_7+. 001 of 001 A.ZIP\r\n/EX\r\n"
+            "SB ALL < F6XYZ\r\nC.7PL [1 file(s)]\r\n\r\n go_7+. 001 of 001 C.ZIP\r\n/EX\r\n");
+  EXPECT_FALSE(bbs.tree().Exists("FILES/$$TEMP$$.DIR"));
+}
+
+TEST(SendCommandTest, ShowsTheRunErrorWhenTheBbsHasNoEncoder) {
+  test::BbsFixture bbs;
+  bbs.WriteFile("C:\\FILES\\A.ZIP", "A");
+  std::unique_ptr<PtyTerminal> vt = bbs.Start();
+  ASSERT_TRUE(vt->WaitForText("A.ZIP"));
+  vt->WaitUntilQuiet();
+  vt->SendKeys({"Down", "Down", "F9"});
+  ASSERT_TRUE(vt->WaitForText("Sending: A.ZIP using 7PLUS"));
+  vt->SendKeys({"all", "F10"});
+  EXPECT_TRUE(vt->WaitForText("Dos-shell error 2: File not found"));
+  vt->WaitUntilQuiet(1500);
+  EXPECT_EQ(vt->Text(5, 2, 6), "A.ZIP");
+  EXPECT_EQ(vt->ScreenText().find("sent to"), std::string::npos);
+  EXPECT_FALSE(bbs.tree().Exists("FBB/MAIL/MAIL.IN"));
+  EXPECT_FALSE(bbs.tree().Exists("FILES/$$TEMP$$.DIR"));
 }
 
 }  // namespace

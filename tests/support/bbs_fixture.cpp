@@ -5,12 +5,21 @@
 namespace vorrand::test {
 
 std::string InitSrvText(const InitValues& values) {
-  std::map<int, std::string> lines = {
-      {1, values.callsign},     {2, "1"},  {3, "F6XYZ"},  {4, "0"},
-      {5, values.label_dir},    {6, "C:\\FBB\\MAIL\\"},  {7, "C:\\FBB\\BIN\\"},
-      {8, "C:\\FBB\\DOC\\"},    {9, values.file_area},    {10, "1"},
-      {11, "30"},               {12, "C:\\FBB\\WP\\"},     {13, "0"},
-      {14, values.mail_import}, {15, "C:\\FBB\\MAIL\\MAIL.OUT"}};
+  std::map<int, std::string> lines = {{1, values.callsign},
+                                      {2, "1"},
+                                      {3, "F6XYZ"},
+                                      {4, "0"},
+                                      {5, values.label_dir},
+                                      {6, "C:\\FBB\\MAIL\\"},
+                                      {7, "C:\\FBB\\BIN\\"},
+                                      {8, "C:\\FBB\\DOC\\"},
+                                      {9, values.file_area},
+                                      {10, "1"},
+                                      {11, "30"},
+                                      {12, "C:\\FBB\\WP\\"},
+                                      {13, "0"},
+                                      {14, values.mail_import},
+                                      {15, "C:\\FBB\\MAIL\\MAIL.OUT"}};
   std::string text = values.version + "\r\n# Configuration of the test BBS\r\n";
   for (int line = 1; line <= 29; ++line) {
     if (line == 10) text += "#\r\n# The rest is the BBS's own\r\n";
