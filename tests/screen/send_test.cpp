@@ -214,5 +214,28 @@ TEST(SendCommandTest, ShowsTheRunErrorWhenTheBbsHasNoEncoder) {
   EXPECT_FALSE(bbs.tree().Exists("FILES/$$TEMP$$.DIR"));
 }
 
+TEST(SendCommandTest, CtrlCStopsTheEncoderAndNotTheProgram) {
+  test::BbsFixture bbs;
+  bbs.WriteFile("C:\\FILES\\A.ZIP", "A");
+  bbs.WriteFile("C:\\FBB\\encoder_pause", "");
+  std::filesystem::create_symlink(VORRAND_PROGRAM_stand_in_encoder,
+                                  bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
+  std::unique_ptr<PtyTerminal> vt = bbs.Start();
+  ASSERT_TRUE(vt->WaitForText("A.ZIP"));
+  vt->WaitUntilQuiet();
+  vt->SendKeys({"Down", "Down", "F9"});
+  ASSERT_TRUE(vt->WaitForText("Sending: A.ZIP using 7PLUS"));
+  vt->SendKeys({"all", "F10"});
+  ASSERT_TRUE(vt->WaitForText("ENCODER RUNNING"));
+  vt->SendKeys({"Ctrl-C"});
+  ASSERT_TRUE(vt->WaitForText("F3 : DELETE"));
+  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->Running());
+  EXPECT_EQ(vt->Text(5, 2, 6), "A.ZIP");
+  EXPECT_FALSE(bbs.tree().Exists("FILES/$$TEMP$$.DIR"));
+  vt->SendKeys({"F10"});
+  EXPECT_EQ(vt->WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace vorrand
