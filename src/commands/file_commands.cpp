@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "util/boxes.h"
 #include "util/calendar.h"
@@ -38,6 +39,44 @@ std::string DirectoryForIdentity(std::string_view directory) {
   std::string path(directory);
   if (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
   return path;
+}
+
+// The destination as a full DOS path ("C:\UP\"). The label file holds full
+// paths, and a record under "..\UP\A.ZIP" or "C:\UP\.\A.ZIP" would never be
+// found again. A relative path starts from its drive's current directory;
+// "." and ".." are taken out as DOS does, never climbing above the root. An
+// unmapped drive leaves the text as typed: creating files there fails.
+std::string FullDestination(const Dos& dos, std::string_view destination) {
+  char drive = dos.CurrentDrive();
+  std::string_view rest = destination;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive = static_cast<char>(UpperCopy(rest.substr(0, 1))[0]);
+    rest.remove_prefix(2);
+  }
+  std::vector<std::string> components;
+  auto add = [&components](std::string_view path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      std::size_t end = path.find_first_of("\\/", start);
+      if (end == std::string_view::npos) end = path.size();
+      const std::string_view component = path.substr(start, end - start);
+      if (component == "..") {
+        if (!components.empty()) components.pop_back();
+      } else if (!component.empty() && component != ".") {
+        components.emplace_back(component);
+      }
+      start = end + 1;
+    }
+  };
+  if (rest.empty() || (rest.front() != '\\' && rest.front() != '/')) {
+    const DosResult<std::string> current = dos.CurrentDirectory(drive);
+    if (!current.ok()) return std::string(destination);
+    add(std::string_view(current.value).substr(2));  // past "C:"
+  }
+  add(rest);
+  std::string full = std::string(1, drive) + ":\\";
+  for (const std::string& component : components) full += component + "\\";
+  return full;
 }
 
 // The record of a copied labelled file: the source's 40 label bytes as they
@@ -159,18 +198,19 @@ void TransferCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& vie
                      Transfer transfer) {
   if (view.CursorEntry() == nullptr) return;
   const bool move = transfer == Transfer::kMove;
-  const std::optional<std::string> destination =
+  const std::optional<std::string> answer =
       AskDestination(screen, view, move ? kMoveTitle : kCopyTitle);
-  if (!destination) return;
-  if (IsSameDirectory(dos, view, *destination)) {
+  if (!answer) return;
+  const std::string destination = FullDestination(dos, *answer);
+  if (IsSameDirectory(dos, view, destination)) {
     TimedNotice(screen, move ? kMoveSameDirectory : kCopySameDirectory);
     return;
   }
   for (DirEntry* entry : SelectedEntries(view, list)) {
     if (move) {
-      MoveEntry(screen, dos, labels, view, *entry, *destination);
+      MoveEntry(screen, dos, labels, view, *entry, destination);
     } else {
-      CopyEntry(screen, dos, labels, view, *entry, *destination);
+      CopyEntry(screen, dos, labels, view, *entry, destination);
     }
   }
   SortLabelList(screen, labels);

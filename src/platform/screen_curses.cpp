@@ -101,7 +101,10 @@ bool Present(const char* capability) {
 
 // A CP437 code as plain ASCII, for terminals without UTF-8.
 char AsciiOf(unsigned char code) {
+  // The letters 128 to 165 without their accents.
+  static constexpr char kPlainLetters[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounN";
   if (code >= 32 && code < 127) return static_cast<char>(code);
+  if (code >= 128 && code < 128 + sizeof kPlainLetters - 1) return kPlainLetters[code - 128];
   switch (code) {
     case 0xB3:
     case 0xBA:
@@ -789,13 +792,19 @@ class TerminalScreen final : public Screen {
   void CheckBreak() {
     if (g_break_pressed == 0) return;
     pending_.clear();
+    // Outside full-screen mode the terminal itself has echoed the "^C" of
+    // a Ctrl-C typed on it when it echoes control characters.
+    bool echoed = false;
     if (full_) {
       flushinp();
     } else {
       tcflush(fd_, TCIFLUSH);
+      termios modes{};
+      echoed = tcgetattr(fd_, &modes) == 0 && (modes.c_lflag & ISIG) != 0 &&
+               (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
     }
     LeaveFullScreen();
-    WriteLast("^C");
+    WriteLast(echoed ? "" : "^C");
     std::exit(255);
   }
 

@@ -323,6 +323,28 @@ TEST_F(FileCommandsTest, CopyingOntoALabelledFileGivesTwoRecordsOfOnePath) {
   EXPECT_TRUE(Sorted());
 }
 
+TEST_F(FileCommandsTest, RecordsNameTheNewFileInFullHoweverTheDestinationIsSpelled) {
+  tree_.MakeDir("UP");
+  const struct {
+    const char* typed;
+    const char* path;  // of the moved file's record
+  } cases[] = {
+      {"C:\\UP", "C:\\UP\\A.ZIP"},      {"..\\UP", "C:\\UP\\A.ZIP"},
+      {"\\UP\\.\\", "C:\\UP\\A.ZIP"},   {"C:\\..\\..\\UP", "C:\\UP\\A.ZIP"},
+      {"C:\\FILES\\..\\", "C:\\A.ZIP"}, {"", "C:\\A.ZIP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    tree_.Write("FILES/A.ZIP", "zip");
+    labels_.FreeLabelList();
+    Browse({MakeRecord("C:\\FILES\\A.ZIP", "a")});
+    PointAt("A.ZIP");
+    Move(c.typed);
+    EXPECT_FALSE(tree_.Exists("FILES/A.ZIP"));
+    EXPECT_EQ(Paths(), std::vector<std::string>{c.path});
+  }
+}
+
 TEST_F(FileCommandsTest, ADestinationThatIsTheBrowsedDirectoryIsRefused) {
   tree_.Write("FILES/A.ZIP", "zip");
   tree_.MakeDir("UP");

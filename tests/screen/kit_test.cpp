@@ -592,6 +592,7 @@ TEST(LocaleTest, WithoutUtf8TheScreenUsesAsciiAndLineDrawing) {
   EXPECT_TRUE(std::all_of(output.begin(), output.end(),
                           [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }));
   EXPECT_NE(vt.ScreenText().find("first plain line"), std::string::npos);
+  EXPECT_NE(vt.ScreenText().find("glyphs ???+-+. cafe end"), std::string::npos) << vt.ScreenText();
 }
 
 TEST(MonochromeTest, EveryColourStaysReadableWithoutColours) {
@@ -616,7 +617,7 @@ TEST(PlainTextTest, LinesShowUnderTheBoxAndStayOnTheNormalScreen) {
   EXPECT_TRUE(vt.AlternateScreen());
   EXPECT_EQ(vt.Text(1, 1, 16), "first plain line");
   // Control codes show as their glyphs, never as controls.
-  EXPECT_EQ(vt.Text(2, 1, 18), "glyphs \u263A\u2190\u2302\u2554\u2550\u2557\u00B7 end");
+  EXPECT_EQ(vt.Text(2, 1, 23), "glyphs \u263A\u2190\u2302\u2554\u2550\u2557\u00B7 caf\u00E9 end");
   EXPECT_EQ(vt.CellColour(1, 1), (Colour{7, 0}));
   EXPECT_EQ(vt.Text(13, 27, 53), "Sorting YAPPLBL.SYS records");
   vt.SendKeys({"x"});
@@ -699,6 +700,17 @@ TEST(EndTest, ATerminalThatCannotShowTheScreenIsReportedAtOpening) {
     EXPECT_NE(vt.ScreenText().find("The terminal"), std::string::npos) << vt.ScreenText();
     EXPECT_FALSE(vt.AlternateScreen());
   }
+}
+
+TEST(EndTest, CtrlCInPlainTextModeShowsOneCaretC) {
+  DemoRun run({"plain-wait"}, "WAITING IN PLAIN TEXT");
+  run.vt.SendKeys({"Ctrl-C"});
+  EXPECT_EQ(run.vt.WaitForExit(), 255);
+  const std::string screen = run.vt.ScreenText();
+  const std::size_t first = screen.find("^C");
+  ASSERT_NE(first, std::string::npos) << screen;
+  EXPECT_EQ(screen.find("^C", first + 1), std::string::npos) << screen;
+  EXPECT_GT(first, screen.find("WAITING IN PLAIN TEXT"));
 }
 
 TEST(EndTest, CtrlCDiscardsTheKeysTypedAhead) {

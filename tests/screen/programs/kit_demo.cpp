@@ -196,7 +196,7 @@ int Run(const std::vector<std::string>& args) {
     return EchoKeys(*screen);
   } else if (scenario == "plain") {
     screen->WriteLine("first plain line");
-    screen->WriteLine("glyphs \x01\x1b\x7f\xC9\xCD\xBB\xFA end");
+    screen->WriteLine("glyphs \x01\x1b\x7f\xC9\xCD\xBB\xFA caf\x82 end");
     MessageBox(*screen, "Sorting YAPPLBL.SYS records");
     screen->ReadKey();
     screen->CloseWindow();
@@ -216,6 +216,9 @@ int Run(const std::vector<std::string>& args) {
     screen->CloseWindow();
     Status(*screen, "DONE");
     Finish(*screen);
+  } else if (scenario == "plain-wait") {
+    screen->WriteLine("WAITING IN PLAIN TEXT");
+    for (;;) screen->Delay(20);
   } else if (scenario == "many-lines") {
     for (int line = 1; line <= 30; ++line) screen->WriteLine("line " + std::to_string(line));
     MessageBox(*screen, "Sorting YAPPLBL.SYS records");
