@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kLeft = 15, kTop = 8, kRight = 65, kBottom = 15;
 constexpr int kInsideWidth = kRight - kLeft + 1;
+// The columns between the two sides of the frame.
+constexpr std::size_t kTitleRoom = kRight - kLeft - 1;
 constexpr Colour kDialogColour{pc::kLightBlue, pc::kLightGrey};
 constexpr Colour kSendTitleColour{pc::kBlink + pc::kRed, pc::kLightGrey};
 constexpr Colour kLabelColour{pc::kBlack, pc::kLightGrey};
@@ -64,7 +66,10 @@ bool Acceptable(const SendOptions& options) {
 bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options) {
   const bool opened = screen.OpenWindow(kLeft, kTop, kRight, kBottom);
   DrawBox(screen, kLeft, kTop, kRight, kBottom, FrameStyle::kDouble, kDialogColour);
-  PutCentred(screen, 10, "Sending: " + std::string(name) + " using 7PLUS", kSendTitleColour);
+  // A name in its long host spelling is cut so that the title stays inside
+  // the frame.
+  const std::string title = "Sending: " + std::string(name) + " using 7PLUS";
+  PutCentred(screen, 10, title.substr(0, kTitleRoom), kSendTitleColour);
   screen.Put(17, 12, "Send to:", kLabelColour);
   screen.Put(17, 13, "[P]rivate/[B]ulletin:", kLabelColour);
   screen.Put(41, 13, "Chunk Size :", kLabelColour);
