@@ -4,7 +4,9 @@
 // Scan: directories of 1,000, 20,000 and 100,000 files, each scanned with a
 // label list of 100,000 records (records for every second file of the
 // directory, the rest for other directories around it), against a plain
-// listing with a stat of every entry of the same directory.
+// listing with a stat of every entry of the same directory ("of it search"
+// is the DOS layer's directory search alone, the rest is sorting, linking
+// and the list).
 //
 // Terminal: the built vorrand (argument 1, else ../vorrand beside this
 // program) runs on a sample BBS of 60 files in a pseudo-terminal of 80x25;
@@ -13,9 +15,11 @@
 //
 // Usage: scan_bench [path-to-vorrand]
 
+#include <dirent.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,21 +88,23 @@ std::string FileName(int number) {
 
 void Touch(const fs::path& path) { std::ofstream(path, std::ios::binary).put('x'); }
 
-// The floor: every entry listed and given to stat.
+// The floor: every entry listed with readdir and given to stat.
 std::size_t ListAndStat(const fs::path& directory) {
-  std::error_code error;
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return 0;
   std::size_t count = 0;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    std::error_code stat_error;
-    const fs::file_status status = fs::status(it->path(), stat_error);
-    if (!stat_error && status.type() != fs::file_type::not_found) ++count;
+  while (const dirent* entry = readdir(listing)) {
+    struct stat facts;
+    if (fstatat(dirfd(listing), entry->d_name, &facts, 0) == 0) ++count;
   }
+  closedir(listing);
   return count;
 }
 
 void BenchScans(const fs::path& root) {
   std::printf("Directory scan with 100,000 label records (best of several runs)\n");
-  std::printf("%10s %12s %12s %8s %10s\n", "entries", "scan ms", "floor ms", "ratio", "linked");
+  std::printf("%10s %10s %12s %10s %8s %8s\n", "entries", "scan ms", "of it search", "floor ms",
+              "ratio", "linked");
   for (const int entries : {1'000, 20'000, 100'000}) {
     const std::string dir_name = "AREA" + std::to_string(entries / 1000) + "K";
     const fs::path directory = root / dir_name;
@@ -137,11 +143,16 @@ void BenchScans(const fs::path& root) {
     const int runs = entries >= 100'000 ? 3 : 7;
     double best_scan = 1e18;
     double best_floor = 1e18;
+    double best_search = 1e18;
     std::size_t listed = 0;
     for (int run = 0; run < runs; ++run) {
       Clock::time_point start = Clock::now();
       listed = ListAndStat(directory);
       best_floor = std::min(best_floor, MillisecondsSince(start));
+      start = Clock::now();
+      const auto found = dos.FindAll("*.*", vorrand::kAttrAll);
+      best_search = std::min(best_search, MillisecondsSince(start));
+      if (!found.ok()) std::printf("  the search failed\n");
       start = Clock::now();
       vorrand::ScanDirectory(screen, dos, labels, view, list);
       best_scan = std::min(best_scan, MillisecondsSince(start));
@@ -152,9 +163,9 @@ void BenchScans(const fs::path& root) {
       ++scanned;
       linked += entry->label != nullptr ? 1 : 0;
     }
-    std::printf("%10zu %12.2f %12.2f %8.2f %10d\n", scanned, best_scan, best_floor,
-                best_scan / best_floor, linked);
-    if (listed + 2 != scanned) std::printf("  (the floor listed %zu entries)\n", listed);
+    std::printf("%10zu %10.2f %12.2f %10.2f %8.2f %8d\n", scanned, best_scan, best_search,
+                best_floor, best_scan / best_floor, linked);
+    if (listed != scanned) std::printf("  (the floor listed %zu entries)\n", listed);
     list.FreeDirectoryList();
     fs::remove_all(directory);
   }

@@ -17,18 +17,31 @@
 
 namespace vorrand {
 
-// F3. True when the user confirmed and files were deleted; the question box
-// stays on the screen for the caller's redraw.
+// F3. Asks at column 22 of row 13 (further left when a long name would not
+// fit) "Delete all tagged files? [Y/N]: " when entries are tagged, else
+// "Delete " + name + " ? [Y/N]: ". False at once for a directory under the
+// cursor or a page without entries, and for any answer but Y; after Y,
+// DeleteEntry on each selected entry and true. The question box stays on
+// the screen for the caller's redraw.
 bool DeleteCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list);
-// F5, F6, F8. The caller rescans afterwards. Copy and move take the
-// destination as a full DOS path ("..\UP" from C:\FILES\ is C:\UP\), so that
-// the records they make name their files in full.
+// F5 and F6. AskDestination; after Esc nothing happens. A destination that is
+// the browsed directory (the same text, or the same host directory named
+// another way) is refused with "Cannot copy file(s) to the same directory!!"
+// or "Cannot move file(s) to the same directory!!" and nothing is sorted.
+// Otherwise CopyEntry or MoveEntry on each selected entry, then
+// SortLabelList. The destination is taken as a full DOS path ("..\UP" from
+// C:\FILES\ is C:\UP\), so that the records made name their files in full.
+// The caller rescans afterwards.
 void CopyCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list);
 void MoveCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list);
+// F8. TouchEntry on each selected entry. The caller rescans afterwards.
 void TouchCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list);
 
-// The destination dialog: the text typed (upper-cased, a backslash appended),
-// or nullopt after Esc.
+// The destination dialog: a saved window at columns 18 to 62, rows 12 to 14,
+// with `title` on its top line and one 40-wide field starting from the
+// current path (typed letters turn upper case). Enter gives the text with a
+// backslash appended unless it ends with one ("\" for an empty text); Esc
+// gives nullopt. The window is closed either way.
 std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,
                                           std::string_view title);
 

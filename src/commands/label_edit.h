@@ -13,7 +13,9 @@ namespace vorrand {
 // for current path + name (NowStamp, zero Reserved) and links the entry; the
 // dirty flag is set even when nothing changed. Esc changes nothing. A path
 // that would not fit the 79 characters of Path is refused with the notice
-// "Path too long for YAPPLBL.SYS". Nothing happens on a page without entries.
+// "Path too long for YAPPLBL.SYS". The label column of the row is redrawn
+// (the label, or "[ Orphan ]" also for "." and ".."), the bar put back and
+// the cursor hidden. On a page without entries: Beep, nothing else.
 void EditLabel(Screen& screen, LabelList& labels, ViewState& view);
 
 }  // namespace vorrand

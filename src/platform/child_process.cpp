@@ -45,6 +45,14 @@ ChildStart StartFailure(const std::string& host_program, int error) {
 
 }  // namespace
 
+std::optional<ChildStart> StartProblem(const std::string& host_program) {
+  struct stat facts {};
+  if (stat(host_program.c_str(), &facts) != 0) return StartFailure(host_program, errno);
+  if (!S_ISREG(facts.st_mode)) return ChildStart::kNotExecutable;
+  if (access(host_program.c_str(), X_OK) != 0) return StartFailure(host_program, errno);
+  return std::nullopt;
+}
+
 ChildStart RunChildProcess(const std::string& host_program,
                            const std::vector<std::string>& arguments) {
   std::vector<char*> argv;

@@ -4,6 +4,7 @@
 // program and the child, so every argument reaches it exactly as given.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ enum class ChildStart : std::uint8_t {
   kNotExecutable,      // the file exists but the host refuses to run it
   kOutOfMemory,        // no process or no room for its arguments
 };
+
+// Why the program at `host_program` cannot start, found without starting it:
+// nullopt when it is a file this process may execute (its start can still
+// fail, for a file the host does not know how to run).
+std::optional<ChildStart> StartProblem(const std::string& host_program);
 
 // Runs the program at `host_program` with `arguments` (the first being the
 // program's own name, as argv[0]) in the host working directory and with this

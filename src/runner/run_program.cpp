@@ -1,6 +1,7 @@
 #include "runner/run_program.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/child_process.h"
 #include "platform/cp437.h"
@@ -77,6 +78,10 @@ int StartAndWait(Screen& screen, Dos& dos, std::string_view program_path,
   for (const std::string& argument : arguments) {
     host_arguments.push_back(argument.find('\\') != std::string::npos ? HostArgument(dos, argument)
                                                                       : Cp437ToUtf8(argument));
+  }
+  // A program that cannot start leaves the terminal to this program.
+  if (const std::optional<ChildStart> problem = StartProblem(program.value)) {
+    return StartCode(*problem);
   }
   screen.SuspendForChild();
   const ChildStart start = RunChildProcess(program.value, host_arguments);

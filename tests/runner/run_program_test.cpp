@@ -104,17 +104,20 @@ TEST_F(RunProgramTest, MapsAFailedStartToItsCodeAndShowsItsMessage) {
   fs::permissions(tree_.Path("BIN/PLAIN.EXE"), fs::perms::owner_read | fs::perms::owner_write);
   tree_.Write("BIN/NOSHEBANG.EXE", "\x01\x02 not a program");
   fs::permissions(tree_.Path("BIN/NOSHEBANG.EXE"), fs::perms::owner_all);
+  const std::string unknown = "Dos-shell error ?: Unknown error - report to the author.";
+  // Only a file that looks runnable takes the terminal from the program.
   const struct {
     std::string program;
     int code;
     std::string message;
+    int child_runs;
   } cases[] = {
-      {"C:\\BIN\\7PLUS.EXE", 2, "Dos-shell error 2: File not found"},
-      {"C:\\NOBIN\\7PLUS.EXE", 3, "Dos-shell error 3: Path not found"},
-      {"C:\\BIN\\RECORD.EXE\\7PLUS.EXE", 3, "Dos-shell error 3: Path not found"},
-      {"C:\\BIN\\PLAIN.EXE", 5, "Dos-shell error ?: Unknown error - report to the author."},
-      {"C:\\BIN\\NOSHEBANG.EXE", 5, "Dos-shell error ?: Unknown error - report to the author."},
-      {"C:\\BIN", 5, "Dos-shell error ?: Unknown error - report to the author."},
+      {"C:\\BIN\\7PLUS.EXE", 2, "Dos-shell error 2: File not found", 0},
+      {"C:\\NOBIN\\7PLUS.EXE", 3, "Dos-shell error 3: Path not found", 0},
+      {"C:\\BIN\\RECORD.EXE\\7PLUS.EXE", 3, "Dos-shell error 3: Path not found", 0},
+      {"C:\\BIN\\PLAIN.EXE", 5, unknown, 0},
+      {"C:\\BIN", 5, unknown, 0},
+      {"C:\\BIN\\NOSHEBANG.EXE", 5, unknown, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
@@ -122,6 +125,7 @@ TEST_F(RunProgramTest, MapsAFailedStartToItsCodeAndShowsItsMessage) {
     EXPECT_EQ(RunProgram(screen, dos_, c.program, "..\\A.TXT"), c.code);
     EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(screen.open_windows(), 0u);
+    EXPECT_EQ(screen.child_runs(), c.child_runs);
   }
   EXPECT_FALSE(tree_.Exists("BIN/record"));
 }

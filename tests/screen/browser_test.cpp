@@ -76,6 +76,13 @@ class BrowserScreenTest : public testing::Test {
     vt_->SendKeys({"F10"});
     EXPECT_EQ(vt_->WaitForExit(), 0) << vt_->ScreenText();
   }
+  // F10 after the labels changed: the save question, answered N.
+  void QuitWithoutSaving() {
+    vt_->SendKeys({"F10"});
+    ASSERT_TRUE(vt_->WaitForText("update YAPPLBL.SYS ?")) << vt_->ScreenText();
+    vt_->SendKeys({"n"});
+    EXPECT_EQ(vt_->WaitForExit(), 0) << vt_->ScreenText();
+  }
 
   std::unique_ptr<BbsFixture> bbs_;
   std::unique_ptr<PtyTerminal> vt_;
@@ -216,6 +223,60 @@ TEST_F(BrowserScreenTest, EnterGoesIntoDirectoriesUpToTheDrivesRoot) {
   EXPECT_EQ(NameOn(1), "FBB");
   EXPECT_EQ(NameOn(2), "FILES");
   Quit();
+}
+
+TEST_F(BrowserScreenTest, DecliningTheDeleteLeavesThePageAsItWas) {
+  Start(38);
+  Keys({"PgDn", "Down", "Down"});
+  const std::string before = vt_->ScreenText();
+  ASSERT_EQ(NameOn(3), "F19.TXT");
+  vt_->SendKeys({"F3"});
+  ASSERT_TRUE(vt_->WaitForText("Delete F19.TXT ? [Y/N]: ")) << vt_->ScreenText();
+  Keys({"n"});
+  EXPECT_EQ(vt_->ScreenText(), before);
+  EXPECT_EQ(BarRows(), std::vector<int>{3});
+  EXPECT_TRUE(bbs_->tree().Exists("FILES/F19.TXT"));
+  Quit();
+}
+
+TEST_F(BrowserScreenTest, AfterACopyThePageStartsAgainWithTheLabelsOfItsRows) {
+  bbs_ = std::make_unique<BbsFixture>(InitValues{}, RecordBytes("C:\\FILES\\A.TXT", "Alpha") +
+                                                        RecordBytes("C:\\FILES\\B.TXT", "Beta"));
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
+    bbs_->WriteFile(std::string("C:\\FILES\\") + name, name);
+  }
+  bbs_->tree().MakeDir("FILES/SUB");
+  Run();
+  Keys({"Down", "Down", "Space", "Down", "Down", "Space"});  // A.TXT and C.TXT
+  EXPECT_EQ(vt_->Text(23, 73, 78), "2     ");
+  vt_->SendKeys({"F5"});
+  ASSERT_TRUE(vt_->WaitForText("Copy files to:")) << vt_->ScreenText();
+  vt_->SendKeys({"SUB", "Enter"});
+  vt_->WaitUntilQuiet(1000);
+  const struct {
+    int page_row;
+    std::string name, label;
+  } rows[] = {{1, ".", ""},
+              {3, "A.TXT", "Alpha"},
+              {4, "B.TXT", "Beta"},
+              {5, "C.TXT", "[ Orphan ]"},
+              {6, "SUB", "[ Orphan ]"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(NameOn(row.page_row), row.name);
+    EXPECT_EQ(vt_->Text(row.page_row + 2, 40, 39 + row.label.size()), row.label);
+    EXPECT_EQ(vt_->Text(row.page_row + 2, 1, 1), " ");
+  }
+  EXPECT_EQ(vt_->Text(23, 73, 78), "0     ");
+  EXPECT_EQ(BarRows(), std::vector<int>{5});
+
+  Keys({"Down", "Enter"});  // into SUB: the copies kept their labels
+  EXPECT_EQ(vt_->Text(22, 1, 14), "C:\\FILES\\SUB\\ ");
+  EXPECT_EQ(NameOn(3), "A.TXT");
+  EXPECT_EQ(vt_->Text(5, 40, 44), "Alpha");
+  EXPECT_EQ(NameOn(4), "C.TXT");
+  EXPECT_EQ(vt_->Text(6, 40, 49), "[ Orphan ]");
+  QuitWithoutSaving();
 }
 
 TEST_F(BrowserScreenTest, ShowsALabelOf39CharactersUpToColumn78) {
