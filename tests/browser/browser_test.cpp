@@ -516,6 +516,32 @@ TEST(BrowseKeysTest, EnterChangesIntoDirectoriesAndRebuildsThePath) {
   EXPECT_EQ(area.screen.Text(22, 1, 4), "C:\\ ");
 }
 
+TEST(BrowseKeysTest, EntersDirectoriesWhoseHostNamesAreNotDosNames) {
+  Area area;
+  area.tree.Write("FILES/Long directory name/inner.txt", "i");
+  area.tree.Write("FILES/twin/a.txt", "1");  // TWIN and twin keep their spellings
+  area.tree.Write("FILES/TWIN/b.txt", "2");
+  area.Make(0);
+  ASSERT_EQ(area.Names(),
+            (std::vector<std::string>{".", "..", "LONG DIRECTORY NAME", "TWIN", "twin"}));
+  const struct {
+    int downs;
+    std::string path, inner;
+  } cases[] = {
+      {2, "C:\\FILES\\LONG DIRECTORY NAME\\", "INNER.TXT"},
+      {3, "C:\\FILES\\TWIN\\", "B.TXT"},
+      {4, "C:\\FILES\\twin\\", "A.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    area.Browse(Repeat(kDown, c.downs, {kEnter}));
+    EXPECT_EQ(area.view.current_path, c.path);
+    EXPECT_EQ(area.Names(), (std::vector<std::string>{".", "..", c.inner}));
+    area.Browse({kDown, kEnter});
+    EXPECT_EQ(area.view.current_path, "C:\\FILES\\");
+  }
+}
+
 TEST(BrowseKeysTest, StaysWhereItWasWhenADirectoryCannotBeEntered) {
   const std::string deep = "FILES/" + std::string(100, 'D') + "/" + std::string(100, 'E');
   const std::string deep_dos = "C:\\FILES\\" + std::string(100, 'D') + "\\" + std::string(100, 'E');

@@ -355,6 +355,11 @@ TEST(FormTest, LeavingAFieldWritesItAndEscKeepsTheCurrentOneUnwritten) {
       });
 }
 
+std::string TrimmedMessage(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
 TEST(FormTest, ChecksTheIntegerFieldWhenLeftAndAtTheFinishKey) {
   // Centred in 80 blanks: 71 characters leave 4 blanks left and 5 right.
   const std::string range =
@@ -394,6 +399,9 @@ TEST(FormTest, ChecksTheIntegerFieldWhenLeftAndAtTheFinishKey) {
         EXPECT_EQ(run.vt.Bells(), 0);
         continue;
       }
+      // The message follows the tone's 150 ms.
+      ASSERT_TRUE(run.vt.WaitForText(TrimmedMessage(c.message))) << run.vt.ScreenText();
+      run.vt.WaitUntilQuiet();
       EXPECT_EQ(run.vt.Row(24), c.message);
       EXPECT_EQ(run.vt.CellColour(24, 1), (Colour{15, 1}));
       EXPECT_EQ(run.vt.Bells(), 1);
@@ -413,7 +421,8 @@ TEST(FormTest, ChecksTheIntegerFieldWhenLeftAndAtTheFinishKey) {
 TEST(FormTest, EscAtTheCheckMessageGivesBackTheLastAcceptedValue) {
   DemoRun run({"form", "abc", "", "5000"}, "FORM");
   run.Keys({"Up", "Alt-D", "9", "9", "Tab"});
-  EXPECT_NE(run.vt.Row(24).find("range 100 to 32000"), std::string::npos);
+  EXPECT_TRUE(run.vt.WaitForText("range 100 to 32000")) << run.vt.ScreenText();
+  run.vt.WaitUntilQuiet();
   run.Keys({"Esc"});
   EXPECT_EQ(run.vt.Row(24), BackgroundRow(24, 1, 80));
   EXPECT_EQ(run.vt.Text(7, 10, 15), "5000\u00B7\u00B7");

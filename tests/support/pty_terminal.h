@@ -34,9 +34,9 @@ class PtyTerminal {
 
   // Keys by name: "Enter", "Esc", "Tab", "Space", "Backspace", "Up", "Down",
   // "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del", "F1".."F12",
-  // "Ctrl-Left", "Ctrl-Right", "Alt-D", "Ctrl-C"; any other name is sent as
-  // its text (so "y" or "ALL" type those characters). Keys are written as an
-  // xterm sends them.
+  // "Ctrl-Left", "Ctrl-Right", "Shift-Tab", "Alt-D", "Ctrl-C"; any other name
+  // is sent as its text (so "y" or "ALL" type those characters). Keys are
+  // written as an xterm sends them.
   void SendKeys(std::initializer_list<std::string_view> names);
   void SendText(std::string_view utf8);
   void SendBytes(std::string_view bytes);
