@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include "browser/browser.h"
 #include "send/send.h"
