@@ -144,12 +144,17 @@ int RunVorrand() {
   // redirected.
   std::fputs("\nWait....\n", stdout);
   std::fflush(stdout);
+  const bool notice_on_terminal = StandardOutputIsTerminal();
 
   std::string problem;
   std::unique_ptr<Screen> screen = OpenTerminalScreen(&problem);
   if (!screen) {
     std::fprintf(stderr, "vorrand: %s\n", problem.c_str());
     return 1;
+  }
+  if (notice_on_terminal) {
+    screen->NoteLine("");
+    screen->NoteLine("Wait....");
   }
 
   std::optional<std::vector<DriveMapping>> drives =

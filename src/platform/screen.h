@@ -151,6 +151,10 @@ class Screen {
   // Shows everything drawn so far now, as ReadKey, Delay and PlayTones do
   // first: for a notice that stays up while the program works.
   virtual void Refresh() {}
+  // Records `line` as a plain line already on the terminal (written there by
+  // other means, such as the start notice on standard output) without writing
+  // it, so that full-screen mode starts out showing it where it stands.
+  virtual void NoteLine(std::string_view line) { (void)line; }
 
   // Blocks until a key arrives; shows everything drawn so far first.
   virtual Key ReadKey() = 0;
@@ -188,5 +192,8 @@ FormEnd RunFormOnScreen(Screen& screen, FormSpec& spec);
 // output is redirected). nullptr when there is no terminal; *problem then says
 // why. Installs the handlers of Ctrl-C, SIGTERM and SIGHUP.
 std::unique_ptr<Screen> OpenTerminalScreen(std::string* problem);
+
+// True when standard output goes to a terminal (not redirected).
+bool StandardOutputIsTerminal();
 
 }  // namespace vorrand

@@ -212,6 +212,8 @@ class TerminalScreen final : public Screen {
     TeletypeLine(line);
   }
 
+  void NoteLine(std::string_view line) override { TeletypeLine(line); }
+
   void EndFullScreen() override { LeaveFullScreen(); }
 
   void LeaveFullScreen() {
@@ -876,6 +878,8 @@ void WriteLastLine(std::string_view line) {
 }
 
 }  // namespace curses_internal
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 std::unique_ptr<Screen> OpenTerminalScreen(std::string* problem) {
   std::setlocale(LC_ALL, "");

@@ -120,6 +120,8 @@ TEST(StartUpTest, MissingLabelFileShowsTheErrorBoxAndEndsWithStatus1AfterAKey) {
   auto vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("Could not open YAPPLBL.SYS - Press any key to exit"));
   EXPECT_EQ(vt->Text(13, 14, 63), "Could not open YAPPLBL.SYS - Press any key to exit");
+  // The box stands over the start-up text, which keeps its place.
+  EXPECT_EQ(vt->Text(2, 1, 8), "Wait....");
   vt->WaitUntilQuiet();
   EXPECT_TRUE(vt->Running());
   vt->SendKeys({"x"});
