@@ -218,6 +218,8 @@ void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelLi
   DosResult<DosFile> opened = dos.Open(path, /*write=*/true);
   if (!opened.ok()) {
     ErrorBox(screen, kCannotOpen);
+    // The line end goes below the start-up text, where the program ends.
+    screen.EndFullScreen();
     screen.WriteLine("");
     EndProgram(1);
   }

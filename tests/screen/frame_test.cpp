@@ -126,6 +126,10 @@ TEST(StartUpTest, MissingLabelFileShowsTheErrorBoxAndEndsWithStatus1AfterAKey) {
   EXPECT_TRUE(vt->Running());
   vt->SendKeys({"x"});
   EXPECT_EQ(vt->WaitForExit(), 1);
+  // The box is gone and a line end follows the start-up text.
+  EXPECT_EQ(ShownLines(*vt), (std::vector<std::string>{"", "Wait...."}));
+  EXPECT_EQ(vt->CursorRow(), 4);
+  EXPECT_EQ(vt->CursorColumn(), 1);
 }
 
 TEST(StartUpTest, PartialLabelRecordEndsWithStatus100AndLeavesTheFile) {
