@@ -184,6 +184,8 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
       screen, dos, target.fbb_dir + "7PLUS.EXE",
       {"..\\" + std::string(name), "-sb", std::to_string(options.chunk_size), "-t", "/EX"});
   screen.RestoreScreen(kEncoderScreenSlot);
+  // An encoder that did not run, or that a signal cut short, leaves nothing
+  // that may be posted: its output files would be an incomplete set.
   if (ran != 0) return kPostFailed;
 
   ImportLock lock(dos, LockFileName(target.mail_import));

@@ -201,6 +201,36 @@ TEST_F(PostFileTest, FailsWithoutTheEncoderAndLeavesTheMailImportFileAlone) {
   ExpectWorkDirLeft();
 }
 
+TEST_F(PostFileTest, PostsNothingWhenASignalEndsTheEncoder) {
+  // The encoder has written its first part when Ctrl-C (or a kill) ends it:
+  // the part alone would be an incomplete set for the BBS.
+  fs::remove(tree_.Path("FBB/7PLUS.EXE"));
+  tree_.Write("FBB/7PLUS.EXE",
+              "#!/bin/sh\n"
+              "printf ' go_7+. 001 of 002 TEST.ZIP\\r\\n/EX\\r\\n' > TEST.P01\n"
+              "kill -INT $$\n"
+              "printf ' go_7+. 002 of 002 TEST.ZIP\\r\\n/EX\\r\\n' > TEST.P02\n");
+  fs::permissions(tree_.Path("FBB/7PLUS.EXE"), fs::perms::owner_all);
+  const struct {
+    bool mail_exists;
+    std::string before;
+  } cases[] = {{false, ""}, {true, "SP SYSOP < F6XYZ\r\nold\r\n\r\n/EX\r\n\x1A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    if (c.mail_exists) tree_.Write("FBB/MAIL.IN", c.before);
+    MemoryScreen screen;
+    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPostFailed);
+    EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{"Dos-shell: Program interrupted"});
+    EXPECT_EQ(screen.child_runs(), 1);
+    EXPECT_EQ(tree_.Exists("FBB/MAIL.IN"), c.mail_exists);
+    if (c.mail_exists) {
+      EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), c.before);
+    }
+    EXPECT_EQ(screen.open_windows(), 0u);
+    ExpectWorkDirLeft();
+  }
+}
+
 TEST_F(PostFileTest, FailsWhenTheWorkDirectoryCannotBeMade) {
   tree_.Write("FILES/$$TEMP$$.DIR", "a file in the way");
   EXPECT_EQ(Post(), kPostFailed);
