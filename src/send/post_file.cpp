@@ -216,9 +216,13 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
     const std::optional<std::string> block = MessageBlock(dos, header, output, count);
     if (!block) return kPostFailed;
     MessageBox(screen, "Moving " + output + " to mail-import file");
+    const DosResult<std::int64_t> block_start = mail.value.Position();
     const DosError written = mail.value.Write(*block);
     screen.CloseWindow();
     if (written != DosError::kNone) {
+      // A block cut off part way would run into the next one appended and
+      // spoil both messages for the BBS: it is taken back.
+      if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
       TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
       return kPostFailed;
     }

@@ -66,7 +66,8 @@ bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options)
 // not be read, or the lock stayed; each of these shows a timed notice first
 // (the runner's own for the encoder) except the unreadable output file. The
 // browsed directory is current again on return and holds no work directory;
-// blocks appended before a failure stay.
+// whole blocks appended before a failure stay, and a block that could not be
+// written whole is taken back.
 int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
              std::string_view name);
 
