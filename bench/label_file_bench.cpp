@@ -20,47 +20,12 @@
 
 #include "labels/label_file.h"
 #include "labels/label_list.h"
+#include "null_screen.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 
 namespace {
 
-using vorrand::Cell;
-using vorrand::Colour;
-using vorrand::CursorShape;
-using vorrand::FormEnd;
-using vorrand::FormSpec;
-using vorrand::Key;
-using vorrand::Tone;
-
-// A screen that draws nothing: the notices cost what the kit's calls cost.
-class NullScreen : public vorrand::Screen {
- public:
-  void WriteLine(std::string_view) override {}
-  void EndFullScreen() override {}
-  void Put(int, int, std::string_view, Colour) override {}
-  void Fill(int, int, int, unsigned char, Colour) override {}
-  void Recolour(int, int, int, Colour) override {}
-  void Clear(Colour) override {}
-  Cell At(int, int) const override { return Cell{}; }
-  bool OpenWindow(int, int, int, int) override { return true; }
-  void CloseWindow() override {}
-  void SaveScreen(int) override {}
-  void RestoreScreen(int) override {}
-  void SetCursor(int, int) override {}
-  int CursorColumn() const override { return 1; }
-  int CursorRow() const override { return 1; }
-  void SetCursorShape(CursorShape) override {}
-  CursorShape GetCursorShape() const override { return CursorShape::kHidden; }
-  Key ReadKey() override { return vorrand::CharKey(vorrand::kKeyEsc); }
-  std::optional<Key> ReadKeyWithin(int) override { return std::nullopt; }
-  void PlayTones(std::span<const Tone>) override {}
-  void Delay(int) override {}
-  bool IsMonochrome() const override { return false; }
-  FormEnd RunForm(FormSpec&) override { return FormEnd::kEsc; }
-  void SuspendForChild() override {}
-  void ResumeAfterChild() override {}
-};
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -136,7 +101,7 @@ int RunOne(std::size_t count) {
   const long baseline = PeakBytes();
 
   vorrand::Dos dos({vorrand::DriveMapping{'C', root}});
-  NullScreen screen;
+  vorrand::bench::NullScreen screen;
   vorrand::LabelList labels;
   auto start = std::chrono::steady_clock::now();
   vorrand::LoadLabelFile(screen, dos, "C:\\FBB\\", labels);

@@ -35,44 +35,13 @@
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
 #include "labels/label_list.h"
+#include "null_screen.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 
 namespace fs = std::filesystem;
-using vorrand::Cell;
-using vorrand::Colour;
-using vorrand::Key;
 
 namespace {
-
-// A screen that draws nowhere: the scan's notice costs nothing here.
-class NullScreen : public vorrand::Screen {
- public:
-  void WriteLine(std::string_view) override {}
-  void EndFullScreen() override {}
-  void Put(int, int, std::string_view, Colour) override {}
-  void Fill(int, int, int, unsigned char, Colour) override {}
-  void Recolour(int, int, int, Colour) override {}
-  void Clear(Colour) override {}
-  Cell At(int, int) const override { return Cell{}; }
-  bool OpenWindow(int, int, int, int) override { return true; }
-  void CloseWindow() override {}
-  void SaveScreen(int) override {}
-  void RestoreScreen(int) override {}
-  void SetCursor(int, int) override {}
-  int CursorColumn() const override { return 1; }
-  int CursorRow() const override { return 1; }
-  void SetCursorShape(vorrand::CursorShape) override {}
-  vorrand::CursorShape GetCursorShape() const override { return vorrand::CursorShape::kHidden; }
-  Key ReadKey() override { return Key{}; }
-  std::optional<Key> ReadKeyWithin(int) override { return std::nullopt; }
-  void PlayTones(std::span<const vorrand::Tone>) override {}
-  void Delay(int) override {}
-  bool IsMonochrome() const override { return false; }
-  vorrand::FormEnd RunForm(vorrand::FormSpec&) override { return vorrand::FormEnd::kEsc; }
-  void SuspendForChild() override {}
-  void ResumeAfterChild() override {}
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -135,7 +104,7 @@ void BenchScans(const fs::path& root) {
       std::printf("cannot enter %s\n", area_path.c_str());
       return;
     }
-    NullScreen screen;
+    vorrand::bench::NullScreen screen;
     vorrand::ViewState view;
     view.current_path = area_path;
     vorrand::DirList list;

@@ -100,7 +100,12 @@ ChildStart RunChildProcess(const std::string& host_program,
     } while (got < 0 && errno == EINTR);
     if (got == static_cast<ssize_t>(sizeof error)) outcome = StartFailure(host_program, error);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    do {
+      waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (outcome == ChildStart::kRan && waited == child && WIFSIGNALED(status)) {
+      outcome = ChildStart::kInterrupted;
     }
   }
   close(report[0]);

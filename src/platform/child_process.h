@@ -13,6 +13,7 @@ namespace vorrand {
 // How a child's start went.
 enum class ChildStart : std::uint8_t {
   kRan,                // the program started and has ended (its exit code is not collected)
+  kInterrupted,        // the program started and a signal ended it (Ctrl-C, a kill)
   kProgramNotFound,    // its directory exists but holds no such file
   kDirectoryNotFound,  // a directory of its path does not exist
   kNotExecutable,      // the file exists but the host refuses to run it
@@ -28,7 +29,8 @@ std::optional<ChildStart> StartProblem(const std::string& host_program);
 // program's own name, as argv[0]) in the host working directory and with this
 // process's environment, and waits for it to end. While it runs, this process
 // ignores Ctrl-C and Ctrl-\ so that they reach only the child, as a shell does;
-// the child starts with the default handling of every signal.
+// the child starts with the default handling of every signal. A child that a
+// signal ends gives kInterrupted: its work was cut short.
 ChildStart RunChildProcess(const std::string& host_program,
                            const std::vector<std::string>& arguments);
 

@@ -329,6 +329,15 @@ DosError DosFile::SetPackedTime(std::uint32_t packed_time) {
   return DosError::kNone;
 }
 
+DosError DosFile::Truncate(std::int64_t size) {
+  if (fd_ < 0 || size < 0) return DosError::kAccessDenied;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return WriteErrorFromErrno(errno);
+  if (::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) return DosError::kAccessDenied;
+  pending_.clear();
+  at_text_end_ = false;
+  return DosError::kNone;
+}
+
 DosError DosFile::Flush() {
   if (fd_ < 0) return DosError::kAccessDenied;
   // Pipes and terminals cannot be synced; their data is already gone.

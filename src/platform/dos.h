@@ -127,6 +127,9 @@ class DosFile {
   [[nodiscard]] DosResult<std::int64_t> Position() const;
   // Sets the file's packed DOS date and time (kAccessDenied when read-only).
   [[nodiscard]] DosError SetPackedTime(std::uint32_t packed_time);
+  // Cuts the file to `size` bytes and puts the position there: takes back a
+  // write that failed part way.
+  [[nodiscard]] DosError Truncate(std::int64_t size);
   // Forces written data to the disk.
   [[nodiscard]] DosError Flush();
   // Closes the file; errors of the close (a delayed write failure) come back.

@@ -54,6 +54,8 @@ int StartCode(ChildStart start) {
   switch (start) {
     case ChildStart::kRan:
       return kRan;
+    case ChildStart::kInterrupted:
+      return kRunInterrupted;
     case ChildStart::kProgramNotFound:
       return kFileNotFound;
     case ChildStart::kDirectoryNotFound:
@@ -127,6 +129,9 @@ void ShowRunError(Screen& screen, int code) {
       break;
     case kInsufficientMemory:
       text = "Dos-shell error 8: Insufficient memory";
+      break;
+    case kRunInterrupted:
+      text = "Dos-shell: Program interrupted";
       break;
     default:
       break;

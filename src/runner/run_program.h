@@ -11,11 +11,16 @@
 
 namespace vorrand {
 
+// The result of a child that a signal ended (Ctrl-C reaching it, a kill):
+// it ran, but what it left behind is unfinished and must not be used.
+inline constexpr int kRunInterrupted = 255;
+
 // Runs the program at DOS path `program_path` with `command_line`, split at
 // blanks into arguments; an argument holding a backslash is turned into the
-// host path it names. 0 when the child ran and ended (its own exit code is not
-// collected); else the DOS load error (2 program not found, 3 its directory
-// not found, 5 not executable, 8 out of memory), after ShowRunError showed it.
+// host path it names. 0 when the child ran and ended by itself (its own exit
+// code is not collected); kRunInterrupted when a signal ended it; else the
+// DOS load error (2 program not found, 3 its directory not found, 5 not
+// executable, 8 out of memory). ShowRunError has shown every result but 0.
 int RunProgram(Screen& screen, Dos& dos, std::string_view program_path,
                std::string_view command_line);
 
@@ -25,7 +30,7 @@ int RunProgramArgs(Screen& screen, Dos& dos, std::string_view program_path,
                    const std::vector<std::string>& arguments);
 
 // Shows the message of result `code` for 1,200 ms ("Dos-shell error 2: File
-// not found", ...).
+// not found", ..., "Dos-shell: Program interrupted" for kRunInterrupted).
 void ShowRunError(Screen& screen, int code);
 
 }  // namespace vorrand

@@ -184,6 +184,8 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
       screen, dos, target.fbb_dir + "7PLUS.EXE",
       {"..\\" + std::string(name), "-sb", std::to_string(options.chunk_size), "-t", "/EX"});
   screen.RestoreScreen(kEncoderScreenSlot);
+  // An encoder that did not run, or that a signal cut short, leaves nothing
+  // that may be posted: its output files would be an incomplete set.
   if (ran != 0) return kPostFailed;
 
   ImportLock lock(dos, LockFileName(target.mail_import));
@@ -214,9 +216,13 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
     const std::optional<std::string> block = MessageBlock(dos, header, output, count);
     if (!block) return kPostFailed;
     MessageBox(screen, "Moving " + output + " to mail-import file");
+    const DosResult<std::int64_t> block_start = mail.value.Position();
     const DosError written = mail.value.Write(*block);
     screen.CloseWindow();
     if (written != DosError::kNone) {
+      // A block cut off part way would run into the next one appended and
+      // spoil both messages for the BBS: it is taken back.
+      if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
       TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
       return kPostFailed;
     }

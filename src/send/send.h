@@ -61,12 +61,13 @@ bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options)
 // extension replaced by "LCK"), waiting up to 30 seconds for the BBS to let go
 // of one that exists; one older than an hour is stale and removed.
 // kPosted when posted (also when the encoder wrote nothing). kPostFailed when
-// the encoder did not run, the work directory or the mail-import file could
-// not be made, opened or written, an output file could not be read, or the
-// lock stayed; each of these shows a timed notice first (the runner's own for
-// the encoder) except the unreadable output file. The browsed directory is
-// current again on return and holds no work directory; blocks appended
-// before a failure stay.
+// the encoder did not run or a signal ended it, the work directory or the
+// mail-import file could not be made, opened or written, an output file could
+// not be read, or the lock stayed; each of these shows a timed notice first
+// (the runner's own for the encoder) except the unreadable output file. The
+// browsed directory is current again on return and holds no work directory;
+// whole blocks appended before a failure stay, and a block that could not be
+// written whole is taken back.
 int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
              std::string_view name);
 

@@ -130,6 +130,26 @@ TEST_F(RunProgramTest, MapsAFailedStartToItsCodeAndShowsItsMessage) {
   EXPECT_FALSE(tree_.Exists("BIN/record"));
 }
 
+TEST_F(RunProgramTest, CountsAChildEndedByASignalAsInterrupted) {
+  // Each child does some of its work, then a signal ends it, as Ctrl-C
+  // reaching it does.
+  for (const char* signal_name : {"INT", "TERM", "KILL", "HUP"}) {
+    SCOPED_TRACE(signal_name);
+    tree_.Write("BIN/KILLED.EXE", std::string("#!/bin/sh\n"
+                                              "echo part > \"$(dirname \"$0\")/record\"\n"
+                                              "kill -") +
+                                      signal_name + " $$\nexit 0\n");
+    fs::permissions(tree_.Path("BIN/KILLED.EXE"), fs::perms::owner_all);
+    MemoryScreen screen;
+    EXPECT_EQ(RunProgram(screen, dos_, "C:\\BIN\\KILLED.EXE", "..\\A.TXT"), kRunInterrupted);
+    EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{"Dos-shell: Program interrupted"});
+    EXPECT_EQ(screen.delays(), std::vector<int>{1200});
+    EXPECT_EQ(screen.open_windows(), 0u);
+    EXPECT_EQ(screen.child_runs(), 1);
+    EXPECT_EQ(tree_.Read("BIN/record"), "part\n");
+  }
+}
+
 TEST(ShowRunErrorTest, ShowsTheTextOfEachCodeFor1200Ms) {
   const struct {
     int code;
@@ -141,6 +161,7 @@ TEST(ShowRunErrorTest, ShowsTheTextOfEachCodeFor1200Ms) {
       {8, "Dos-shell error 8: Insufficient memory"},
       {5, "Dos-shell error ?: Unknown error - report to the author."},
       {4, "Dos-shell error ?: Unknown error - report to the author."},
+      {kRunInterrupted, "Dos-shell: Program interrupted"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);

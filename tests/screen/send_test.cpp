@@ -223,15 +223,22 @@ TEST(SendCommandTest, CtrlCStopsTheEncoderAndNotTheProgram) {
   std::unique_ptr<PtyTerminal> vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("A.ZIP"));
   vt->WaitUntilQuiet();
-  vt->SendKeys({"Down", "Down", "F9"});
+  vt->SendKeys({"Down", "Down", "Space", "F9"});
   ASSERT_TRUE(vt->WaitForText("Sending: A.ZIP using 7PLUS"));
   vt->SendKeys({"all", "F10"});
+  // The encoder has written its output file when Ctrl-C ends it: what an
+  // interrupted encoder leaves is not posted, and the file stays tagged.
   ASSERT_TRUE(vt->WaitForText("ENCODER RUNNING"));
   vt->SendKeys({"Ctrl-C"});
+  EXPECT_TRUE(vt->WaitForText("Dos-shell: Program interrupted"));
   ASSERT_TRUE(vt->WaitForText("F3 : DELETE"));
   vt->WaitUntilQuiet(1500);
   EXPECT_TRUE(vt->Running());
   EXPECT_EQ(vt->Text(5, 2, 6), "A.ZIP");
+  EXPECT_EQ(vt->Text(5, 1, 1), "*");
+  EXPECT_EQ(vt->Text(23, 73, 73), "1");
+  EXPECT_EQ(vt->Output().find("sent to"), std::string::npos);
+  EXPECT_FALSE(bbs.tree().Exists("FBB/MAIL/MAIL.IN"));
   EXPECT_FALSE(bbs.tree().Exists("FILES/$$TEMP$$.DIR"));
   vt->SendKeys({"F10"});
   EXPECT_EQ(vt->WaitForExit(), 0);

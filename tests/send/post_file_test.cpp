@@ -2,7 +2,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -201,6 +203,36 @@ TEST_F(PostFileTest, FailsWithoutTheEncoderAndLeavesTheMailImportFileAlone) {
   ExpectWorkDirLeft();
 }
 
+TEST_F(PostFileTest, PostsNothingWhenASignalEndsTheEncoder) {
+  // The encoder has written its first part when Ctrl-C (or a kill) ends it:
+  // the part alone would be an incomplete set for the BBS.
+  fs::remove(tree_.Path("FBB/7PLUS.EXE"));
+  tree_.Write("FBB/7PLUS.EXE",
+              "#!/bin/sh\n"
+              "printf ' go_7+. 001 of 002 TEST.ZIP\\r\\n/EX\\r\\n' > TEST.P01\n"
+              "kill -INT $$\n"
+              "printf ' go_7+. 002 of 002 TEST.ZIP\\r\\n/EX\\r\\n' > TEST.P02\n");
+  fs::permissions(tree_.Path("FBB/7PLUS.EXE"), fs::perms::owner_all);
+  const struct {
+    bool mail_exists;
+    std::string before;
+  } cases[] = {{false, ""}, {true, "SP SYSOP < F6XYZ\r\nold\r\n\r\n/EX\r\n\x1A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    if (c.mail_exists) tree_.Write("FBB/MAIL.IN", c.before);
+    MemoryScreen screen;
+    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPostFailed);
+    EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{"Dos-shell: Program interrupted"});
+    EXPECT_EQ(screen.child_runs(), 1);
+    EXPECT_EQ(tree_.Exists("FBB/MAIL.IN"), c.mail_exists);
+    if (c.mail_exists) {
+      EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), c.before);
+    }
+    EXPECT_EQ(screen.open_windows(), 0u);
+    ExpectWorkDirLeft();
+  }
+}
+
 TEST_F(PostFileTest, FailsWhenTheWorkDirectoryCannotBeMade) {
   tree_.Write("FILES/$$TEMP$$.DIR", "a file in the way");
   EXPECT_EQ(Post(), kPostFailed);
@@ -229,12 +261,13 @@ TEST_F(PostFileTest, FailsWhenTheMailImportFileCannotBeCreated) {
   }
 }
 
-// A screen that makes every write to a file fail, as a full disk does, from
-// the second "Moving" notice on: the host's file size limit drops to one
-// byte, below what the mail-import file then holds.
+// A screen that fills the disk at the second "Moving" notice: from then on
+// the host's file size limit lets `file` grow by `room` bytes only, so that a
+// write fails at once (room 0) or part way, as on a full disk.
 class DiskFillingScreen : public MemoryScreen {
  public:
-  DiskFillingScreen() {
+  explicit DiskFillingScreen(std::string file = "", std::uintmax_t room = 0)
+      : file_(std::move(file)), room_(room) {
     getrlimit(RLIMIT_FSIZE, &saved_);
     old_handler_ = signal(SIGXFSZ, SIG_IGN);
   }
@@ -244,34 +277,45 @@ class DiskFillingScreen : public MemoryScreen {
   }
   bool OpenWindow(int left, int top, int right, int bottom) override {
     if (++windows_ == 2) {
+      std::error_code error;
+      const std::uintmax_t size = file_.empty() ? 0 : fs::file_size(file_, error);
       rlimit tiny = saved_;
-      tiny.rlim_cur = 1;
+      tiny.rlim_cur = std::max<rlim_t>(1, (error ? 0 : size) + room_);
       setrlimit(RLIMIT_FSIZE, &tiny);
     }
     return MemoryScreen::OpenWindow(left, top, right, bottom);
   }
 
  private:
+  std::string file_;
+  std::uintmax_t room_ = 0;
   rlimit saved_{};
   sighandler_t old_handler_ = SIG_DFL;
   int windows_ = 0;
 };
 
 TEST_F(PostFileTest, KeepsTheBlocksWrittenBeforeAWriteFails) {
-  EncoderWrites({{"P01", std::string(kP01)}, {"P02", std::string(kP02)}});
-  std::string mail;
-  {
-    DiskFillingScreen screen;
-    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPostFailed);
-    EXPECT_EQ(screen.WindowTexts(), (std::vector<std::string>{
-                                        "Moving TEST.P01 to mail-import file",
-                                        "Moving TEST.P02 to mail-import file",
-                                        "Could not write: C:\\FBB\\MAIL.IN",
-                                    }));
-    EXPECT_EQ(screen.delays(), std::vector<int>{1200});
+  // The disk fills before the second block, or 10 bytes into it: either way
+  // only the first block stays, whole, and nothing of the second.
+  for (const std::uintmax_t room : {0u, 10u}) {
+    SCOPED_TRACE(room);
+    EncoderWrites({{"P01", std::string(kP01)}, {"P02", std::string(kP02)}});
+    std::error_code error;
+    fs::remove(tree_.Path("FBB/MAIL.IN"), error);
+    {
+      DiskFillingScreen screen(tree_.Path("FBB/MAIL.IN"), room);
+      EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPostFailed);
+      EXPECT_EQ(screen.WindowTexts(), (std::vector<std::string>{
+                                          "Moving TEST.P01 to mail-import file",
+                                          "Moving TEST.P02 to mail-import file",
+                                          "Could not write: C:\\FBB\\MAIL.IN",
+                                      }));
+      EXPECT_EQ(screen.delays(), std::vector<int>{1200});
+    }
+    EXPECT_EQ(tree_.Read("FBB/MAIL.IN"),
+              Block("SB ALL < BBSCALL", "TEST.P01 [2 file(s)]", kP01));
+    ExpectWorkDirLeft();
   }
-  EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), Block("SB ALL < BBSCALL", "TEST.P01 [2 file(s)]", kP01));
-  ExpectWorkDirLeft();
 }
 
 // The lock file of the mail-import file, as the BBS makes it while it

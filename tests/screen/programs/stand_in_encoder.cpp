@@ -7,9 +7,9 @@
 //                      named =NAME is written as NAME. Without the folder it
 //                      writes BASE.7PL of two lines, the last "/EX".
 //   encoder_exit       optional: the exit code to end with.
-//   encoder_pause      optional: when it exists, the encoder first writes
-//                      "ENCODER RUNNING" to the terminal and waits for a
-//                      line typed there.
+//   encoder_pause      optional: when it exists, the encoder, its output
+//                      files written, writes "ENCODER RUNNING" to the
+//                      terminal and waits for a line typed there.
 // It appends one line to encoder_args for each run: its arguments joined by
 // "|", and writes its working directory to encoder_cwd.
 
@@ -44,12 +44,6 @@ int main(int argc, char** argv) {
   std::error_code error;
   WriteAll(home / "encoder_cwd", fs::current_path(error).string());
 
-  if (fs::exists(home / "encoder_pause", error)) {
-    std::cout << "ENCODER RUNNING" << std::endl;
-    std::string line;
-    std::getline(std::cin, line);
-  }
-
   const std::string input = argc > 1 ? fs::path(argv[1]).filename().string() : "NONAME";
   const std::string base = input.substr(0, input.find('.'));
   const fs::path outputs = home / "encoder_out";
@@ -61,6 +55,12 @@ int main(int argc, char** argv) {
     }
   } else {
     WriteAll(base + ".7PL", " go_7+. 001 of 001 " + input + "\r\n/EX\r\n");
+  }
+
+  if (fs::exists(home / "encoder_pause", error)) {
+    std::cout << "ENCODER RUNNING" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
   }
 
   int code = 0;
