@@ -194,7 +194,9 @@ class KeyLoop {
   // path as they were, when the directory cannot be entered or its path would
   // not fit the view.
   bool EnterDirectory(const std::string& name) {
-    if (dos_.ChangeDir(name) != DosError::kNone) return false;
+    // Relative to ".", so that a host name holding a colon ("A:B") is not
+    // taken for a drive.
+    if (dos_.ChangeDir(".\\" + name) != DosError::kNone) return false;
     DosResult<std::string> now = dos_.CurrentDirectory();
     if (!now.ok() || !FitsViewPath(now.value)) {
       std::string back = view_.current_path;

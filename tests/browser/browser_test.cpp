@@ -521,16 +521,21 @@ TEST(BrowseKeysTest, EntersDirectoriesWhoseHostNamesAreNotDosNames) {
   area.tree.Write("FILES/Long directory name/inner.txt", "i");
   area.tree.Write("FILES/twin/a.txt", "1");  // TWIN and twin keep their spellings
   area.tree.Write("FILES/TWIN/b.txt", "2");
+  // A colon in a host name must not be taken for a drive.
+  area.tree.Write("FILES/c:../up.txt", "u");
+  area.tree.Write("FILES/x:y/why.txt", "y");
   area.Make(0);
-  ASSERT_EQ(area.Names(),
-            (std::vector<std::string>{".", "..", "LONG DIRECTORY NAME", "TWIN", "twin"}));
+  ASSERT_EQ(area.Names(), (std::vector<std::string>{".", "..", "C:..", "LONG DIRECTORY NAME",
+                                                    "TWIN", "X:Y", "twin"}));
   const struct {
     int downs;
     std::string path, inner;
   } cases[] = {
-      {2, "C:\\FILES\\LONG DIRECTORY NAME\\", "INNER.TXT"},
-      {3, "C:\\FILES\\TWIN\\", "B.TXT"},
-      {4, "C:\\FILES\\twin\\", "A.TXT"},
+      {2, "C:\\FILES\\C:..\\", "UP.TXT"},
+      {3, "C:\\FILES\\LONG DIRECTORY NAME\\", "INNER.TXT"},
+      {4, "C:\\FILES\\TWIN\\", "B.TXT"},
+      {5, "C:\\FILES\\X:Y\\", "WHY.TXT"},
+      {6, "C:\\FILES\\twin\\", "A.TXT"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
