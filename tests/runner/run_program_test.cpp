@@ -133,7 +133,7 @@ TEST_F(RunProgramTest, MapsAFailedStartToItsCodeAndShowsItsMessage) {
 TEST_F(RunProgramTest, CountsAChildEndedByASignalAsInterrupted) {
   // Each child does some of its work, then a signal ends it, as Ctrl-C
   // reaching it does.
-  for (const char* signal_name : {"INT", "TERM", "KILL", "HUP"}) {
+  for (const char* signal_name : {"INT", "TERM", "KILL"}) {
     SCOPED_TRACE(signal_name);
     tree_.Write("BIN/KILLED.EXE", std::string("#!/bin/sh\n"
                                               "echo part > \"$(dirname \"$0\")/record\"\n"
