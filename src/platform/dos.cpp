@@ -593,6 +593,8 @@ struct Dos::Impl {
     struct stat st;
     if (!StatHost(host, &st)) return DosError::kNone;  // the open reports it
     if (S_ISDIR(st.st_mode)) return DosError::kAccessDenied;
+    // A pipe, socket or device is no DOS file: reading one could wait forever.
+    if (!S_ISREG(st.st_mode)) return DosError::kAccessDenied;
     if (write && IsReadOnly(st)) return DosError::kAccessDenied;
     return DosError::kNone;
   }
@@ -870,9 +872,13 @@ DosResult<DosReplacement> Dos::BeginReplace(std::string_view path) {
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return {DosReplacement(), ErrorFromErrno(errno, DosError::kPathNotFound)};
   // Keep the file's owner when running as root, so that the BBS can still
-  // write the file it owns.
+  // write the file it owns; otherwise keep at least its group (allowed when
+  // the user belongs to it), through which a BBS running as another user
+  // shares the file.
   if (replacement.mode_ >= 0 && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0)) {
     (void)::fchown(fd, st.st_uid, st.st_gid);
+  } else if (replacement.mode_ >= 0 && st.st_gid != ::getegid()) {
+    (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
   }
   replacement.file_ = DosFile(fd);
   replacement.host_temp_ = std::move(temp);

@@ -483,6 +483,14 @@ TEST_F(DosTest, ReadOnlyFilesRefuseChangesEvenForRoot) {
   EXPECT_EQ(ReadAll(dos_, "C:\\RO.TXT"), "keep");
 }
 
+TEST_F(DosTest, PipesAreNoFilesToOpen) {
+  // Opening a named pipe for reading would wait for a writer forever.
+  ASSERT_EQ(::mkfifo(tree_.Path("pipe").c_str(), 0666), 0);
+  EXPECT_EQ(dos_.Open("C:\\PIPE", false).error, DosError::kAccessDenied);
+  EXPECT_EQ(dos_.Open("C:\\PIPE", true).error, DosError::kAccessDenied);
+  EXPECT_EQ(dos_.Create("C:\\PIPE").error, DosError::kAccessDenied);
+}
+
 TEST_F(DosTest, ReportsDosErrorCodes) {
   tree_.Write("files/a.txt", "abc");
   tree_.Write("files/full/x", "x");
