@@ -33,6 +33,7 @@
 
 #include "platform/cp437.h"
 #include "platform/curses_terminal.h"
+#include "platform/form_engine.h"
 #include "platform/screen.h"
 
 namespace vorrand {
@@ -414,6 +415,9 @@ class TerminalScreen final : public Screen {
 
   FormEnd RunForm(FormSpec& spec) override {
     EnterFullScreen();
+    if (const std::unique_ptr<FieldEngine> engine = OpenCursesFieldEngine(spec)) {
+      return RunFormWithEngine(*this, spec, *engine);
+    }
     return RunFormOnScreen(*this, spec);
   }
 

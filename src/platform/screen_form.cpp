@@ -2,11 +2,17 @@
 // cursor), written back to its variable when the cursor leaves the field or
 // the finish key ends the form.
 //
-// The fields are edited here on the kit's cells rather than in curses' form
-// library: its field buffers hold text in the locale's encoding, so a
-// terminal without UTF-8 could not keep the CP437 characters of a label, its
-// pad character is a single byte where unfilled positions show a middle dot,
-// and a field cannot hold a start value longer than itself whole.
+// The kit runs the form: it reads the keys, decides what each may do (the
+// picture's characters and upper-casing, no character added to a full field
+// or to a start value longer than the field, a field's own key hook, the
+// neighbour fields, the finish key and Esc), checks and stores integer
+// fields with their message on row 24, and draws every field on its cells,
+// unfilled positions as middle dots, and the cursor and its shape. The
+// editing itself is a FieldEngine's (form_engine.h): on the terminal screen
+// the curses form library holds the field with the cursor and carries out
+// the characters, cursor moves, deletions and the insert mode, and the kit
+// reads its text and cursor back after each key; any other Screen gets the
+// kit's own string engine below.
 
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/form_engine.h"
 #include "platform/screen.h"
 
 namespace vorrand {
@@ -54,9 +61,49 @@ bool TakenByNumberPicture(unsigned char ch) {
   return (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == 'E' || ch == 'e';
 }
 
+// The kit's own engine: the text in a string.
+class StringEngine final : public FieldEngine {
+ public:
+  void Load(int, const std::string& text) override {
+    text_ = text;
+    pos_ = text_.size();
+  }
+  void Replace(const std::string& text, std::size_t pos) override {
+    text_ = text;
+    pos_ = std::min(pos, text_.size());
+  }
+  void Left() override { --pos_; }
+  void Right() override { ++pos_; }
+  void Home() override { pos_ = 0; }
+  void End() override { pos_ = text_.size(); }
+  void DeletePrevious() override { text_.erase(--pos_, 1); }
+  void DeleteHere() override { text_.erase(pos_, 1); }
+  void Clear() override {
+    text_.clear();
+    pos_ = 0;
+  }
+  void Type(unsigned char ch) override {
+    if (insert_ || pos_ >= text_.size()) {
+      text_.insert(pos_, 1, static_cast<char>(ch));
+    } else {
+      text_[pos_] = static_cast<char>(ch);
+    }
+    ++pos_;
+  }
+  void SetInsertMode(bool insert) override { insert_ = insert; }
+  const std::string& Text() const override { return text_; }
+  std::size_t Position() const override { return pos_; }
+
+ private:
+  std::string text_;
+  std::size_t pos_ = 0;
+  bool insert_ = true;
+};
+
 class FormRun {
  public:
-  FormRun(Screen& screen, FormSpec& spec) : screen_(screen), spec_(spec) {}
+  FormRun(Screen& screen, FormSpec& spec, FieldEngine& engine)
+      : screen_(screen), spec_(spec), engine_(engine) {}
 
   FormEnd Run() {
     const int old_column = screen_.CursorColumn();
@@ -64,6 +111,7 @@ class FormRun {
     const CursorShape old_shape = screen_.GetCursorShape();
     const int count = static_cast<int>(spec_.fields.size());
     current_ = std::clamp(spec_.start_field, 0, count - 1);
+    engine_.SetInsertMode(insert_);
     Load();
     for (int index = 0; index < count; ++index) Draw(index);
     const FormEnd end = Loop();
@@ -106,8 +154,8 @@ class FormRun {
           MoveTo(Field().next);
           break;
         case kKeyBackspace:
-          if (pos_ > 0) {
-            edit_.erase(--pos_, 1);
+          if (engine_.Position() > 0) {
+            engine_.DeletePrevious();
             Draw(current_);
           }
           break;
@@ -124,30 +172,30 @@ class FormRun {
   void Extended(std::uint8_t scan) {
     switch (scan) {
       case kScanLeft:
-        if (pos_ > 0) --pos_;
+        if (engine_.Position() > 0) engine_.Left();
         break;
       case kScanRight:
-        if (pos_ < edit_.size()) ++pos_;
+        if (engine_.Position() < engine_.Text().size()) engine_.Right();
         break;
       case kScanHome:
-        pos_ = 0;
+        engine_.Home();
         break;
       case kScanEnd:
-        pos_ = edit_.size();
+        engine_.End();
         break;
       case kScanDel:
-        if (pos_ < edit_.size()) {
-          edit_.erase(pos_, 1);
+        if (engine_.Position() < engine_.Text().size()) {
+          engine_.DeleteHere();
           Draw(current_);
         }
         break;
       case kScanAltD:
-        edit_.clear();
-        pos_ = 0;
+        engine_.Clear();
         Draw(current_);
         break;
       case kScanIns:
         insert_ = !insert_;
+        engine_.SetInsertMode(insert_);
         break;
       case kScanUp:
         MoveTo(Field().up);
@@ -172,11 +220,13 @@ class FormRun {
   void Type(unsigned char ch) {
     FormField& field = Field();
     if (field.on_char) {
-      const std::size_t old_size = edit_.size();
-      const FieldKeyAction action = field.on_char(ch, edit_, insert_);
+      std::string edit = engine_.Text();
+      const FieldKeyAction action = field.on_char(ch, edit, insert_);
       if (action != FieldKeyAction::kDefault) {
-        if (edit_.size() > old_size) pos_ += edit_.size() - old_size;
-        pos_ = std::min(pos_, edit_.size());
+        const std::size_t old_size = engine_.Text().size();
+        std::size_t pos = engine_.Position();
+        if (edit.size() > old_size) pos += edit.size() - old_size;
+        engine_.Replace(edit, std::min(pos, edit.size()));
         Draw(current_);
         if (action == FieldKeyAction::kNext) MoveTo(field.next);
         return;
@@ -184,16 +234,14 @@ class FormRun {
     }
     const std::size_t width = Width();
     if (width == 0) return Refuse();
-    const char picture = field.picture[std::min(pos_, width - 1)];
+    const std::size_t pos = engine_.Position();
+    const char picture = field.picture[std::min(pos, width - 1)];
     if (picture == '!' && ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 'a' + 'A');
     if (picture == '#' && !TakenByNumberPicture(ch)) return Refuse();
-    if (insert_ || pos_ >= edit_.size()) {
-      if (edit_.size() >= width) return Refuse();
-      edit_.insert(pos_, 1, static_cast<char>(ch));
-    } else {
-      edit_[pos_] = static_cast<char>(ch);
+    if ((insert_ || pos >= engine_.Text().size()) && engine_.Text().size() >= width) {
+      return Refuse();
     }
-    ++pos_;
+    engine_.Type(ch);
     Draw(current_);
   }
 
@@ -212,12 +260,13 @@ class FormRun {
   // Checks the field with the cursor and writes it back; false (after the
   // message) when an integer field holds no acceptable number.
   bool CheckAndStore() {
+    engine_.Leave();
     FormField& field = Field();
     if (field.number == nullptr) {
-      if (field.text != nullptr) *field.text = edit_;
+      if (field.text != nullptr) *field.text = engine_.Text();
       return true;
     }
-    const ParsedNumber parsed = ParseNumber(edit_, field.min_value, field.max_value);
+    const ParsedNumber parsed = ParseNumber(engine_.Text(), field.min_value, field.max_value);
     if (parsed.check == NumberCheck::kOk) {
       *field.number = parsed.value;
       return true;
@@ -231,8 +280,7 @@ class FormRun {
                                     : "Error value must be in the range " + low + " to " + high +
                                           " - press any key & correct");
     if (key == CharKey(kKeyEsc)) {
-      edit_ = StoredText(current_);
-      pos_ = edit_.size();
+      Load();
       Draw(current_);
     }
     return false;
@@ -269,14 +317,11 @@ class FormRun {
     return field.text != nullptr ? *field.text : std::string();
   }
 
-  void Load() {
-    edit_ = StoredText(current_);
-    pos_ = edit_.size();
-  }
+  void Load() { engine_.Load(current_, StoredText(current_)); }
 
   void Draw(int index) {
     const FormField& field = spec_.fields[static_cast<std::size_t>(index)];
-    const std::string text = index == current_ ? edit_ : StoredText(index);
+    const std::string text = index == current_ ? engine_.Text() : StoredText(index);
     std::string shown(field.picture.size(), static_cast<char>(kUnfilled));
     std::copy_n(text.begin(), std::min(text.size(), shown.size()), shown.begin());
     screen_.Put(field.column, field.row, shown, index == current_ ? spec_.active : spec_.inactive);
@@ -284,24 +329,28 @@ class FormRun {
 
   void PlaceCursor() {
     const FormField& field = Field();
-    const int offset = static_cast<int>(std::min(pos_, field.picture.size()));
+    const int offset = static_cast<int>(std::min(engine_.Position(), field.picture.size()));
     screen_.SetCursor(std::min(field.column + offset, kScreenColumns), field.row);
     screen_.SetCursorShape(insert_ ? CursorShape::kNormal : CursorShape::kBlock);
   }
 
   Screen& screen_;
   FormSpec& spec_;
+  FieldEngine& engine_;
   int current_ = 0;
-  std::string edit_;
-  std::size_t pos_ = 0;
   bool insert_ = true;
 };
 
 }  // namespace
 
-FormEnd RunFormOnScreen(Screen& screen, FormSpec& spec) {
+FormEnd RunFormWithEngine(Screen& screen, FormSpec& spec, FieldEngine& engine) {
   if (spec.fields.empty()) return FormEnd::kEsc;
-  return FormRun(screen, spec).Run();
+  return FormRun(screen, spec, engine).Run();
+}
+
+FormEnd RunFormOnScreen(Screen& screen, FormSpec& spec) {
+  StringEngine engine;
+  return RunFormWithEngine(screen, spec, engine);
 }
 
 }  // namespace vorrand

@@ -358,6 +358,48 @@ TEST_F(CommandsScreenTest, EditsCreatesAndKeepsLabels) {
   EXPECT_EQ(saved.substr(256), c);
 }
 
+// A label's CP437 characters above 127 go through the field editor and come
+// back as the same bytes, whether or not the terminal's locale is UTF-8.
+TEST_F(CommandsScreenTest, EditingALabelKeepsItsCp437Characters) {
+  struct Case {
+    bool utf8;
+    std::string typed_at_end;  // UTF-8 typed after the edits
+    std::string label;         // the label saved (CP437)
+    std::string shown;         // the label on the screen afterwards; empty: not checked
+  };
+  // The label starts as "Caf\x82 \x9C 5 \xAB\xAB": an e acute, a pound sign and
+  // two halves among ASCII.
+  const Case cases[] = {
+      {false, "", "Le Caf\x82 \x9C 9 \xAB", ""},
+      {true, "\u00e9", "Le Caf\x82 \x9C 9 \xAB\x82", "Le Caf\u00e9 \u00a3 9 \u00bd\u00e9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8 ? "UTF-8 locale" : "C locale");
+    BbsFixture bbs;
+    bbs.WriteFile("C:\\FILES\\A.ZIP", "a");
+    bbs.WriteLabelFile(RecordBytes("C:\\FILES\\A.ZIP", "Caf\x82 \x9C 5 \xAB\xAB", 100));
+    PtyOptions options;
+    options.utf8 = c.utf8;
+    vt_ = bbs.Start({}, options);
+    ASSERT_TRUE(vt_->WaitForText("TAGGED")) << vt_->ScreenText();
+    vt_->WaitUntilQuiet();
+    row_ = 1;
+    GoTo("A.ZIP");
+    vt_->SendKeys(
+        {"F2", "Home", "Le ", "End", "Backspace", "Left", "Left", "Backspace", "9", "End"});
+    if (!c.typed_at_end.empty()) vt_->SendText(c.typed_at_end);
+    vt_->SendKeys({"Enter"});
+    Settle();
+    if (!c.shown.empty()) {
+      EXPECT_EQ(Trimmed(vt_->Text(5, 40, 80)), c.shown) << vt_->ScreenText();
+    }
+    QuitSaving();
+    const std::string saved = bbs.ReadLabelFile();
+    ASSERT_EQ(saved.size(), 128u);
+    EXPECT_EQ(saved.substr(80, 40), RecordBytes("", c.label, 0).substr(80, 40));
+  }
+}
+
 TEST_F(CommandsScreenTest, EscInTheLabelFieldChangesNothing) {
   bbs_.WriteFile("C:\\FILES\\A.ZIP", "a");
   const std::string a = RecordBytes("C:\\FILES\\A.ZIP", "old a", 100);

@@ -272,6 +272,19 @@ TEST(FormTest, EditsTheFieldWithTheEditingKeys) {
   });
 }
 
+// Blanks at either end are text like any other: Home goes before leading
+// blanks, End after trailing ones, and blanks typed at the end are kept.
+TEST(FormTest, KeepsBlanksAtEitherEndOfTheText) {
+  RunFieldCases({
+      {"*", 10, "  ab", {"Home", "x", "Enter"}, "ENTER", "x  ab"},
+      {"*", 10, "  ab", {"Home", "Del", "Enter"}, "ENTER", " ab"},
+      {"*", 10, "ab", {" ", " ", "Enter"}, "ENTER", "ab  "},
+      {"*", 10, "ab  ", {"Home", "End", "c", "Enter"}, "ENTER", "ab  c"},
+      {"*", 10, "ab  ", {"Backspace", "Enter"}, "ENTER", "ab "},
+      {"*", 10, "a  b", {"Home", "Ins", "Right", "x", "Enter"}, "ENTER", "ax b"},
+  });
+}
+
 TEST(FormTest, RefusesACharacterThatWouldOverfillTheField) {
   RunFieldCases({
       {"*", 3, "ab", {"c", "d", "Enter"}, "ENTER", "abc", 1},
