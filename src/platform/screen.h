@@ -180,9 +180,9 @@ class Screen {
   virtual void ResumeAfterChild() = 0;
 };
 
-// Runs `spec` on `screen` through its drawing and key calls alone: the
-// terminal screen's RunForm, and the form of any other Screen that wants the
-// same editing rules. Leaving a field, the finish key and Esc behave as
+// Runs `spec` on `screen` through its drawing and key calls alone, for any
+// Screen that wants the terminal screen's editing rules (which the terminal
+// screen carries out in the curses form library). Leaving a field, the finish key and Esc behave as
 // FormSpec and FormField say; an integer field that fails its check shows its
 // message on row 24 until a key and keeps the cursor. The cursor position and
 // shape in force before the call come back at its end.
