@@ -587,6 +587,25 @@ struct Dos::Impl {
     return {DosFile(fd), DosError::kNone};
   }
 
+  // The host path of a file to be written, created when it does not exist:
+  // a new name without wildcards, not a drive's root, and an existing file
+  // that may be written.
+  DosResult<std::string> LocateForWriting(std::string_view path) const {
+    DosResult<Located> located = Locate(path, false);
+    if (!located.ok()) return {std::string(), located.error};
+    if (const DosError error = located.value.CheckNewName(); error != DosError::kNone) {
+      return {std::string(), error};
+    }
+    if (located.value.components.empty()) return {std::string(), DosError::kAccessDenied};
+    if (located.value.exists) {
+      if (const DosError error = CheckWritable(located.value.host_path, true);
+          error != DosError::kNone) {
+        return {std::string(), error};
+      }
+    }
+    return {std::move(located.value.host_path), DosError::kNone};
+  }
+
   // For opening an existing file: kAccessDenied for a directory, or for a
   // read-only file when writing is asked for.
   static DosError CheckWritable(const std::string& host, bool write) {
@@ -785,19 +804,9 @@ DosResult<DosFile> Dos::Open(std::string_view path, bool write) {
 }
 
 DosResult<DosFile> Dos::Create(std::string_view path) {
-  DosResult<Located> located = impl_->Locate(path, false);
-  if (!located.ok()) return {DosFile(), located.error};
-  if (const DosError error = located.value.CheckNewName(); error != DosError::kNone) {
-    return {DosFile(), error};
-  }
-  const std::string& host = located.value.host_path;
-  if (located.value.components.empty()) return {DosFile(), DosError::kAccessDenied};
-  if (located.value.exists) {
-    if (const DosError error = Impl::CheckWritable(host, true); error != DosError::kNone) {
-      return {DosFile(), error};
-    }
-  }
-  return impl_->OpenHost(host, O_RDWR | O_CREAT | O_TRUNC, DosError::kPathNotFound);
+  DosResult<std::string> host = impl_->LocateForWriting(path);
+  if (!host.ok()) return {DosFile(), host.error};
+  return impl_->OpenHost(host.value, O_RDWR | O_CREAT | O_TRUNC, DosError::kPathNotFound);
 }
 
 DosResult<DosFile> Dos::CreateNew(std::string_view path) {
@@ -814,19 +823,10 @@ DosResult<DosFile> Dos::CreateNew(std::string_view path) {
 }
 
 DosResult<DosFile> Dos::AppendText(std::string_view path) {
-  DosResult<Located> located = impl_->Locate(path, false);
-  if (!located.ok()) return {DosFile(), located.error};
-  if (const DosError error = located.value.CheckNewName(); error != DosError::kNone) {
-    return {DosFile(), error};
-  }
-  const std::string& host = located.value.host_path;
-  if (located.value.components.empty()) return {DosFile(), DosError::kAccessDenied};
-  if (located.value.exists) {
-    if (const DosError error = Impl::CheckWritable(host, true); error != DosError::kNone) {
-      return {DosFile(), error};
-    }
-  }
-  DosResult<DosFile> opened = impl_->OpenHost(host, O_RDWR | O_CREAT, DosError::kPathNotFound);
+  DosResult<std::string> host = impl_->LocateForWriting(path);
+  if (!host.ok()) return {DosFile(), host.error};
+  DosResult<DosFile> opened =
+      impl_->OpenHost(host.value, O_RDWR | O_CREAT, DosError::kPathNotFound);
   if (!opened.ok()) return opened;
   const int fd = opened.value.fd_;
   struct stat st;
