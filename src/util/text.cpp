@@ -13,6 +13,18 @@ void AppendTwoDigits(std::string& out, unsigned value) {
   out.push_back(static_cast<char>('0' + value % 10));
 }
 
+// Three fields of two digits each, with `separator` between them.
+std::string TwoDigitFields(unsigned first, unsigned second, unsigned third, char separator) {
+  std::string text;
+  text.reserve(8);
+  AppendTwoDigits(text, first);
+  text.push_back(separator);
+  AppendTwoDigits(text, second);
+  text.push_back(separator);
+  AppendTwoDigits(text, third);
+  return text;
+}
+
 }  // namespace
 
 std::string Cap255(std::string_view text) { return std::string(text.substr(0, kMaxText)); }
@@ -37,25 +49,11 @@ std::string RepeatChar(char ch, int count) {
 }
 
 std::string DateText(const DateTimeRecord& moment) {
-  std::string text;
-  text.reserve(8);
-  AppendTwoDigits(text, moment.day);
-  text.push_back('/');
-  AppendTwoDigits(text, moment.month);
-  text.push_back('/');
-  AppendTwoDigits(text, moment.year % 100);
-  return text;
+  return TwoDigitFields(moment.day, moment.month, moment.year % 100, '/');
 }
 
 std::string TimeText(const DateTimeRecord& moment) {
-  std::string text;
-  text.reserve(8);
-  AppendTwoDigits(text, moment.hour);
-  text.push_back(':');
-  AppendTwoDigits(text, moment.minute);
-  text.push_back(':');
-  AppendTwoDigits(text, moment.second);
-  return text;
+  return TwoDigitFields(moment.hour, moment.minute, moment.second, ':');
 }
 
 int ComparePaths(std::string_view a, std::string_view b) {
