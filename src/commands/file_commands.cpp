@@ -256,17 +256,9 @@ std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,
           kDialogColour);
   screen.Put(kDialogFieldColumn, kDialogTop, title, kDialogTitleColour);
 
-  FormSpec spec;
-  FormField field;
-  field.column = kDialogFieldColumn;
-  field.row = kDialogFieldRow;
-  field.picture = RepeatChar('!', kDestinationWidth);
-  field.text = &text;
-  spec.fields.push_back(std::move(field));
-  spec.active = kDialogFieldActive;
-  spec.inactive = kDialogFieldInactive;
-  spec.message = kDialogColour;
-  spec.enter_finishes = true;
+  FormSpec spec =
+      OneFieldForm(kDialogFieldColumn, kDialogFieldRow, RepeatChar('!', kDestinationWidth), text,
+                   kDialogFieldActive, kDialogFieldInactive, kDialogColour);
   const FormEnd end = screen.RunForm(spec);
   screen.CloseWindow();
   if (end == FormEnd::kEsc) return std::nullopt;

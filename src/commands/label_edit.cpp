@@ -58,17 +58,8 @@ void EditLabel(Screen& screen, LabelList& labels, ViewState& view) {
   CursorBarOff(screen, view);
 
   std::string text = entry->label != nullptr ? FieldText(entry->label->record.label) : "";
-  FormSpec spec;
-  FormField field;
-  field.column = kLabelColumn;
-  field.row = row;
-  field.picture = RepeatChar('*', kLabelPositions);
-  field.text = &text;
-  spec.fields.push_back(std::move(field));
-  spec.active = kFieldActive;
-  spec.inactive = kFieldInactive;
-  spec.message = kFormMessage;
-  spec.enter_finishes = true;
+  FormSpec spec = OneFieldForm(kLabelColumn, row, RepeatChar('*', kLabelPositions), text,
+                               kFieldActive, kFieldInactive, kFormMessage);
   screen.SetCursorShape(CursorShape::kNormal);
   const FormEnd end = screen.RunForm(spec);
 

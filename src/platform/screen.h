@@ -42,10 +42,10 @@ struct Colour {
 
 // PC colour numbers.
 namespace pc {
-inline constexpr std::uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4,
-                              kMagenta = 5, kBrown = 6, kLightGrey = 7, kDarkGrey = 8,
-                              kLightBlue = 9, kLightGreen = 10, kLightCyan = 11, kLightRed = 12,
-                              kLightMagenta = 13, kYellow = 14, kWhite = 15, kBlink = 128;
+inline constexpr std::uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
+                              kBrown = 6, kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9,
+                              kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13,
+                              kYellow = 14, kWhite = 15, kBlink = 128;
 }  // namespace pc
 
 // One cell of the logical screen: a CP437 character and its colour.
@@ -83,17 +83,16 @@ struct FormField {
   // One picture character per input position: '*' any character; '!' any
   // character, a-z turned into A-Z; '#' digits, '-', '.', 'E' and 'e'.
   std::string picture;
-  std::string* text = nullptr;        // bound text variable
-  std::int16_t* number = nullptr;     // bound integer variable (shown empty when 0)
-  std::int16_t min_value = 0;         // range check of an integer field when
-  std::int16_t max_value = 0;         //   min_value < max_value
+  std::string* text = nullptr;     // bound text variable
+  std::int16_t* number = nullptr;  // bound integer variable (shown empty when 0)
+  std::int16_t min_value = 0;      // range check of an integer field when
+  std::int16_t max_value = 0;      //   min_value < max_value
   // Neighbour field indexes (0-based) for each moving key; -1 means this
   // field itself. Tab and Enter (unless Enter is the finish key) use `next`.
   int next = -1, previous = -1, up = -1, down = -1, ctrl_left = -1, ctrl_right = -1;
   // Optional hook for a typed character (code 32-255) in this field; it may
   // change `edit_text` (the field's current text) and sees the insert mode.
-  std::function<FieldKeyAction(unsigned char ch, std::string& edit_text, bool insert_mode)>
-      on_char;
+  std::function<FieldKeyAction(unsigned char ch, std::string& edit_text, bool insert_mode)> on_char;
 };
 
 // The key that ended a form.
@@ -101,9 +100,9 @@ enum class FormEnd : std::uint8_t { kEnter, kF10, kEsc };
 
 struct FormSpec {
   std::vector<FormField> fields;
-  Colour active{14, 0};    // the field with the cursor
-  Colour inactive{15, 0};  // the other fields
-  Colour message{15, 0};   // value-check messages (row 24)
+  Colour active{14, 0};        // the field with the cursor
+  Colour inactive{15, 0};      // the other fields
+  Colour message{15, 0};       // value-check messages (row 24)
   bool enter_finishes = true;  // else F10 finishes and Enter moves on
   int start_field = 0;
 };
@@ -179,6 +178,11 @@ class Screen {
   // was.
   virtual void ResumeAfterChild() = 0;
 };
+
+// A form of one text field at (column, row) with `picture`, bound to `text`,
+// in the given colours; Enter finishes it.
+FormSpec OneFieldForm(int column, int row, std::string picture, std::string& text, Colour active,
+                      Colour inactive, Colour message);
 
 // Runs `spec` on `screen` through its drawing and key calls alone, for any
 // Screen that wants the terminal screen's editing rules (which the terminal

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/form_engine.h"
@@ -351,6 +352,22 @@ FormEnd RunFormWithEngine(Screen& screen, FormSpec& spec, FieldEngine& engine) {
 FormEnd RunFormOnScreen(Screen& screen, FormSpec& spec) {
   StringEngine engine;
   return RunFormWithEngine(screen, spec, engine);
+}
+
+FormSpec OneFieldForm(int column, int row, std::string picture, std::string& text, Colour active,
+                      Colour inactive, Colour message) {
+  FormSpec spec;
+  FormField field;
+  field.column = column;
+  field.row = row;
+  field.picture = std::move(picture);
+  field.text = &text;
+  spec.fields.push_back(std::move(field));
+  spec.active = active;
+  spec.inactive = inactive;
+  spec.message = message;
+  spec.enter_finishes = true;
+  return spec;
 }
 
 }  // namespace vorrand
