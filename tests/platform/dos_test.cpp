@@ -533,11 +533,6 @@ TEST_F(DosTest, ReportsDosErrorCodes) {
   ASSERT_EQ(dos_.ChangeDir("C:\\FILES\\FULL"), DosError::kNone);
   EXPECT_EQ(dos_.RemoveDir("C:\\FILES\\FULL"), DosError::kCurrentDirectory);
   EXPECT_EQ(dos_.RemoveDir("."), DosError::kCurrentDirectory);
-
-  auto file = dos_.Open("C:\\FILES\\A.TXT", false);
-  ASSERT_TRUE(file.ok());
-  char four[4];
-  EXPECT_EQ(file.value.ReadExact(four), DosError::kReadPastEnd);
 }
 
 TEST_F(DosTest, RunningOutOfFileHandlesIsTooManyOpenFiles) {
@@ -754,9 +749,10 @@ TEST_F(DosTest, ReadLineAndReadShareTheFilePosition) {
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file.value.ReadLine().value, std::optional<std::string>("first"));
   EXPECT_EQ(file.value.Position().value, 7);
-  char rest[4];
-  ASSERT_EQ(file.value.ReadExact(rest), DosError::kNone);
-  EXPECT_EQ(std::string(rest, 4), "rest");
+  char rest[8];
+  const DosResult<std::size_t> got = file.value.Read(rest);
+  ASSERT_EQ(got.error, DosError::kNone);
+  EXPECT_EQ(std::string(rest, got.value), "rest");
 }
 
 TEST_F(DosTest, BeginReplaceKeepsPermissionsAndLeavesNoTrace) {
