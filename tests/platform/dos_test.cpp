@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,11 +17,13 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "support/small_disk.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
 namespace {
 
+using test::SmallDisk;
 using test::TempTree;
 
 std::vector<std::string> Names(const std::vector<DosDirEntry>& entries) {
@@ -857,16 +858,10 @@ class FullDiskTest : public testing::Test {
  protected:
   void SetUp() override {
     tree_.MakeDir("small");
-    if (::mount("tmpfs", tree_.Path("small").c_str(), "tmpfs", 0, "size=64k") != 0) {
-      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    }
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) ::umount2(tree_.Path("small").c_str(), MNT_DETACH);
+    if (!disk_.Mount(tree_.Path("small"), 64)) GTEST_SKIP() << disk_.problem();
   }
   TempTree tree_;
-  bool mounted_ = false;
+  SmallDisk disk_;
 };
 
 TEST_F(FullDiskTest, AWriteThatDoesNotFitIsDiskFull) {
