@@ -122,7 +122,7 @@ TEST(StartUpTest, MissingLabelFileShowsTheErrorBoxAndEndsWithStatus1AfterAKey) {
   EXPECT_EQ(vt->Text(13, 14, 63), "Could not open YAPPLBL.SYS - Press any key to exit");
   // The box stands over the start-up text, which keeps its place.
   EXPECT_EQ(vt->Text(2, 1, 8), "Wait....");
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_TRUE(vt->Running());
   vt->SendKeys({"x"});
   EXPECT_EQ(vt->WaitForExit(), 1);
@@ -173,7 +173,7 @@ TEST(QuitTest, TheSaveQuestionWritesTheSortedListOnlyOnYes) {
     auto vt = bbs.Start();
     ASSERT_TRUE(vt->WaitForText(kBrowserTitle));
     vt->SendKeys({"Down", "Down", "Down", "Down", "F2"});  // ".", "..", A.ZIP, B.ZIP, C.ZIP
-    vt->WaitUntilQuiet();
+    EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
     vt->SendText("Third");
     vt->SendKeys({"Enter", "F10"});
     ASSERT_TRUE(vt->WaitForText("Data has been updated - update YAPPLBL.SYS ? [Y/N]: "));
