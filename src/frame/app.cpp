@@ -30,7 +30,6 @@ namespace {
 constexpr char kSavePrompt[] = "Data has been updated - update YAPPLBL.SYS ? [Y/N]: ";
 constexpr int kSavePromptColumn = 14;
 constexpr int kSavePromptRow = 10;
-constexpr int kWriteFailedStatus = 101;
 
 // Everything the run owns, from start-up to the quit sequence.
 struct Program {
@@ -62,9 +61,10 @@ std::string AreaDirectory(std::string_view area) {
     AskYesNo(screen, kSavePromptColumn, kSavePromptRow, kSavePrompt, FrameStyle::kDouble, colours,
              answer);
     if (answer) {
-      const SaveResult result =
-          SaveLabelFile(screen, program.dos, program.config.label_dir, program.labels);
-      if (result == SaveResult::kWriteFailed) status = kWriteFailedStatus;
+      // A save that fails ends with its DOS error code, never 0.
+      DosError failure = DosError::kNone;
+      (void)SaveLabelFile(screen, program.dos, program.config.label_dir, program.labels, &failure);
+      status = static_cast<int>(failure);
     }
   }
   program.labels.FreeLabelList();

@@ -158,10 +158,14 @@ class DosReplacement {
   DosReplacement& operator=(DosReplacement&& other) noexcept;
 
   DosFile& file() { return file_; }
-  // Flushes and closes the new file, gives it the old file's permission bits
-  // (when there was one) and renames it over the target. On any failure the
-  // new file is removed, the target is untouched and the error comes back;
-  // a write to file() that failed earlier is such a failure.
+  // Forces the new file to the disk and gives it the old file's permission
+  // bits (when there was one). On any failure the new file is removed, the
+  // target is untouched and the error comes back; a write to file() that
+  // failed earlier is such a failure.
+  [[nodiscard]] DosError Sync();
+  // Sync (unless done), then renames the new file over the target and closes
+  // it: only the rename is left once Sync is done, so that a caller can look
+  // at the target once more just before it is replaced. Failures as for Sync.
   [[nodiscard]] DosError Commit();
   // Closes and removes the new file; the target is untouched.
   void Abandon();
@@ -172,6 +176,7 @@ class DosReplacement {
   std::string host_temp_;
   std::string host_target_;
   int mode_ = -1;  // the old file's permission bits, or -1
+  bool synced_ = false;
 };
 
 class Dos {
@@ -231,8 +236,15 @@ class Dos {
   // at the first such byte, which is overwritten; else at the end.
   [[nodiscard]] DosResult<DosFile> AppendText(std::string_view path);
   // Starts replacing `path` (see DosReplacement). kAccessDenied when the file
-  // exists and is read-only, or when the new file cannot be created.
+  // exists and is read-only, or when the new file cannot be created. The new
+  // file is a hidden sibling named ".vorrand-PID-XXXXXX" (this process's id,
+  // six characters that make it unique), locked for as long as it is written.
   [[nodiscard]] DosResult<DosReplacement> BeginReplace(std::string_view path);
+  // Removes from directory `dir_path` the new files of replacements that no
+  // running writer holds (left by a run killed while saving); the count
+  // removed. Nothing else in the directory is touched. kPathNotFound when the
+  // directory does not exist or cannot be listed.
+  [[nodiscard]] DosResult<int> RemoveLeftOverReplacements(std::string_view dir_path);
 
   // Erases a file: kFileNotFound, kPathNotFound, kAccessDenied for a
   // read-only file or a directory.
