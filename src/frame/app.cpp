@@ -17,6 +17,7 @@
 #include "commands/label_edit.h"
 #include "frame/config.h"
 #include "labels/label_list.h"
+#include "labels/label_save_check.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/program_end.h"
@@ -126,6 +127,7 @@ BrowserCommands MakeCommands(Program& program) {
 
   LoadLabelFile(screen, dos, program.config.label_dir, program.labels);
   SortLabelList(screen, program.labels);
+  (void)PrepareLabelSave(screen, dos, program.config.label_dir);
   ScanDirectory(screen, dos, program.labels, program.view, program.list);
   DrawFixedScreen(screen);
   const BrowserCommands commands = MakeCommands(program);

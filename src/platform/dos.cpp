@@ -1043,6 +1043,32 @@ DosResult<std::string> Dos::HostPath(std::string_view path) const {
   return {std::move(host), DosError::kNone};
 }
 
+ReplaceProblem Dos::CheckReplace(std::string_view path) {
+  DosResult<DosReplacement> replacement = BeginReplace(path);
+  if (!replacement.ok()) {
+    DosResult<Located> located = impl_->Locate(path, false);
+    struct stat st;
+    if (located.ok() && located.value.exists && StatHost(located.value.host_path, &st) &&
+        IsReadOnly(st)) {
+      return ReplaceProblem::kReadOnly;
+    }
+    return ReplaceProblem::kDirectoryNotWritable;
+  }
+  const std::string target = replacement.value.host_target_;
+  replacement.value.Abandon();
+  // In a sticky directory only the owner of a file, of the directory, or
+  // root may rename over the file.
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
+  struct stat dir_st, file_st;
+  const uid_t user = ::geteuid();
+  if (StatHost(dir, &dir_st) && (dir_st.st_mode & S_ISVTX) != 0 && user != 0 &&
+      dir_st.st_uid != user && StatHost(target, &file_st) && file_st.st_uid != user) {
+    return ReplaceProblem::kOwnerOnly;
+  }
+  return ReplaceProblem::kNone;
+}
+
 DosResult<int> Dos::RemoveLeftOverReplacements(std::string_view dir_path) {
   DosResult<Located> located = impl_->Locate(dir_path, false);
   if (!located.ok()) return {0, located.error};

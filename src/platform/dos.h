@@ -179,6 +179,14 @@ class DosReplacement {
   bool synced_ = false;
 };
 
+// Why a file cannot be replaced as BeginReplace and Commit replace it.
+enum class ReplaceProblem : std::uint8_t {
+  kNone,
+  kReadOnly,              // the file has no write permission bits
+  kDirectoryNotWritable,  // no new file can be made in its directory
+  kOwnerOnly,             // its directory (sticky) lets only the file's owner replace it
+};
+
 class Dos {
  public:
   // Builds the DOS view over `drives` (at least one). The current drive is the
@@ -240,6 +248,11 @@ class Dos {
   // file is a hidden sibling named ".vorrand-PID-XXXXXX" (this process's id,
   // six characters that make it unique), locked for as long as it is written.
   [[nodiscard]] DosResult<DosReplacement> BeginReplace(std::string_view path);
+  // Finds out whether `path` could be replaced now: tries to make the new
+  // file beside it (and removes it again) and applies the host's rules for
+  // renaming over it. A file that does not exist has the problems of its
+  // directory.
+  [[nodiscard]] ReplaceProblem CheckReplace(std::string_view path);
   // Removes from directory `dir_path` the new files of replacements that no
   // running writer holds (left by a run killed while saving); the count
   // removed. Nothing else in the directory is touched. kPathNotFound when the
