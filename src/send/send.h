@@ -52,19 +52,20 @@ int SendFile(Screen& screen, Dos& dos, const PostTarget& target, SendOptions& op
 bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options);
 
 // Encodes `name` (a file of the current directory) with the FBB directory's
-// 7PLUS.EXE in the work directory and appends one block per output file to
-// the mail-import file:
+// 7PLUS.EXE in the emptied work directory and appends one block for each file
+// the encoder left there, in name order, to the mail-import file:
 //   "SB " or "SP ", destination, " < ", callsign up to its first "."
-//   output file name, " [", count of files in the work directory, " file(s)]"
+//   output file name, " [", count of output files, " file(s)]"
 //   an empty line, then the output file's lines (CR LF line ends).
 // While appending it holds the lock file beside the mail-import file (its
 // extension replaced by "LCK"), waiting up to 30 seconds for the BBS to let go
 // of one that exists; one older than an hour is stale and removed.
-// kPosted when posted (also when the encoder wrote nothing). kPostFailed when
-// the encoder did not run or a signal ended it, the work directory or the
-// mail-import file could not be made, opened or written, an output file could
-// not be read, or the lock stayed; each of these shows a timed notice first
-// (the runner's own for the encoder) except the unreadable output file. The
+// kPosted when posted. kPostFailed when the encoder did not run, a signal
+// ended it or it wrote no file (then nothing is appended and no mail-import
+// file is created), the work directory or the mail-import file could not be
+// made, opened or written, an output file could not be read, or the lock
+// stayed; each of these shows a timed notice first (the runner's own for the
+// encoder) except the unreadable output file. The
 // browsed directory is current again on return and holds no work directory;
 // whole blocks appended before a failure stay, and a block that could not be
 // written whole is taken back.

@@ -153,19 +153,41 @@ TEST_F(PostFileTest, AppendsToAnExistingMailImportFileFromItsCtrlZ) {
   }
 }
 
-TEST_F(PostFileTest, CountsAStrayFileButAppendsOnlyTheOutputFiles) {
-  EncoderWrites({{"P01", "one\r\n/EX\r\n"}, {"=STRAY.TXT", "not a message\r\n"}});
-  EXPECT_EQ(Post(), kPosted);
+TEST_F(PostFileTest, PostsEveryFileTheEncoderLeavesInPartOrder) {
+  // 7PLUS names the parts of a long name in 8.3 lower case, whatever the
+  // name sent; the part numbers run P01 ... P09, P0A ...
+  tree_.Write("FILES/A LONG NAME FOR A PICTURE", "picture");
+  EncoderWrites({{"=a_long_n.p0a", "ten\r\n/EX\r\n"},
+                 {"=a_long_n.p02", "two\r\n/EX\r\n"},
+                 {"=a_long_n.p09", "nine\r\n/EX\r\n"},
+                 {"=a_long_n.p01", "one\r\n/EX\r\n"}});
+  EXPECT_EQ(Post("A LONG NAME FOR A PICTURE"), kPosted);
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"),
-            Block("SB ALL < BBSCALL", "TEST.P01 [2 file(s)]", "one\r\n/EX\r\n"));
+            Block("SB ALL < BBSCALL", "A_LONG_N.P01 [4 file(s)]", "one\r\n/EX\r\n") +
+                Block("SB ALL < BBSCALL", "A_LONG_N.P02 [4 file(s)]", "two\r\n/EX\r\n") +
+                Block("SB ALL < BBSCALL", "A_LONG_N.P09 [4 file(s)]", "nine\r\n/EX\r\n") +
+                Block("SB ALL < BBSCALL", "A_LONG_N.P0A [4 file(s)]", "ten\r\n/EX\r\n"));
   ExpectWorkDirLeft();
 }
 
-TEST_F(PostFileTest, PostsNothingWhenTheEncoderWritesNothing) {
-  EncoderWrites({});
-  EXPECT_EQ(Post(), kPosted);
-  EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), "");
-  ExpectWorkDirLeft();
+TEST_F(PostFileTest, PostsNothingAndSaysSoWhenTheEncoderWritesNothing) {
+  for (const bool mail_import_exists : {false, true}) {
+    SCOPED_TRACE(mail_import_exists);
+    MemoryScreen screen;
+    if (mail_import_exists) tree_.Write("FBB/MAIL.IN", "earlier\r\n\x1A");
+    EncoderWrites({});
+    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPostFailed);
+    EXPECT_EQ(screen.WindowTexts(),
+              std::vector<std::string>{"Nothing posted: 7PLUS wrote no file for TEST.ZIP"});
+    EXPECT_EQ(screen.delays(), std::vector<int>{1200});
+    if (mail_import_exists) {
+      EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), "earlier\r\n\x1A");
+    } else {
+      EXPECT_FALSE(tree_.Exists("FBB/MAIL.IN"));
+    }
+    EXPECT_FALSE(tree_.Exists("FBB/MAIL.LCK"));
+    ExpectWorkDirLeft();
+  }
 }
 
 TEST_F(PostFileTest, PassesAFileNameWithABlankAsOneArgument) {
@@ -312,8 +334,7 @@ TEST_F(PostFileTest, KeepsTheBlocksWrittenBeforeAWriteFails) {
                                       }));
       EXPECT_EQ(screen.delays(), std::vector<int>{1200});
     }
-    EXPECT_EQ(tree_.Read("FBB/MAIL.IN"),
-              Block("SB ALL < BBSCALL", "TEST.P01 [2 file(s)]", kP01));
+    EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), Block("SB ALL < BBSCALL", "TEST.P01 [2 file(s)]", kP01));
     ExpectWorkDirLeft();
   }
 }
