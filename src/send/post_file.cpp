@@ -173,30 +173,30 @@ std::vector<std::string> OutputFiles(Dos& dos) {
 
 }  // namespace
 
-int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
-             std::string_view name) {
+PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
+                    std::string_view name) {
   WorkDir work_dir(dos);
   if (!work_dir.Enter()) {
     TimedNotice(screen, "Could not create: " + std::string(kWorkDirName), kNoticeMs);
-    return kPostFailed;
+    return PostResult::kFailed;
   }
 
   screen.SaveScreen(kEncoderScreenSlot);
   screen.Clear(kEncoderScreen);
-  const int ran = RunProgramArgs(
+  const RunResult ran = RunProgramArgs(
       screen, dos, target.fbb_dir + "7PLUS.EXE",
       {"..\\" + std::string(name), "-sb", std::to_string(options.chunk_size), "-t", "/EX"});
   screen.RestoreScreen(kEncoderScreenSlot);
   // An encoder that did not run, or that a signal cut short, leaves nothing
   // that may be posted: its output files would be an incomplete set.
-  if (ran != 0) return kPostFailed;
+  if (ran != RunResult::kRan) return PostResult::kFailed;
 
   // Nothing to post: the BBS's files stay untouched and the send fails, so
   // that the file keeps its tag.
   const std::vector<std::string> outputs = OutputFiles(dos);
   if (outputs.empty()) {
     TimedNotice(screen, "Nothing posted: 7PLUS wrote no file for " + std::string(name), kNoticeMs);
-    return kPostFailed;
+    return PostResult::kFailed;
   }
 
   ImportLock lock(dos, LockFileName(target.mail_import));
@@ -205,18 +205,18 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
       break;
     case ImportLock::Outcome::kLocked:
       TimedNotice(screen, "Mail-import file is locked - try again later", kNoticeMs);
-      return kPostFailed;
+      return PostResult::kFailed;
     case ImportLock::Outcome::kCannotCreate:
       // The lock lies beside the mail-import file: what keeps it from being
       // made keeps the mail-import file from being made too.
       TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
-      return kPostFailed;
+      return PostResult::kFailed;
   }
 
   DosResult<DosFile> mail = dos.AppendText(target.mail_import);
   if (!mail.ok()) {
     TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
-    return kPostFailed;
+    return PostResult::kFailed;
   }
 
   const std::int16_t count =
@@ -224,7 +224,7 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
   const std::string header = HeaderLine(options, target.callsign);
   for (const std::string& output : outputs) {
     const std::optional<std::string> block = MessageBlock(dos, header, output, count);
-    if (!block) return kPostFailed;
+    if (!block) return PostResult::kFailed;
     MessageBox(screen, "Moving " + output + " to mail-import file");
     const DosResult<std::int64_t> block_start = mail.value.Position();
     const DosError written = mail.value.Write(*block);
@@ -234,15 +234,15 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
       // spoil both messages for the BBS: it is taken back.
       if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
       TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
-      return kPostFailed;
+      return PostResult::kFailed;
     }
     static_cast<void>(dos.Erase(output));
   }
   if (mail.value.Close() != DosError::kNone) {
     TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
-    return kPostFailed;
+    return PostResult::kFailed;
   }
-  return kPosted;
+  return PostResult::kPosted;
 }
 
 }  // namespace vorrand
