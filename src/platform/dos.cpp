@@ -94,6 +94,7 @@ DosDirEntry EntryOf(const struct stat& st, std::string name) {
   } else if (S_ISREG(st.st_mode)) {
     entry.attribute = kAttrArchive;
     entry.size = static_cast<std::int32_t>(std::min<std::int64_t>(st.st_size, kMaxDosSize));
+    entry.host_size = st.st_size;
   }
   if (IsReadOnly(st)) entry.attribute |= kAttrReadOnly;
   entry.packed_time = PackedTimeOf(st);

@@ -82,6 +82,7 @@ struct DosDirEntry {
   std::uint32_t packed_time = 0;  // DOS date in the high 16 bits, time in the low 16
   std::int32_t size = 0;          // 0 for directories; capped at 2,147,483,647
   std::string name;               // the DOS name, CP437
+  std::int64_t host_size = 0;     // regular files: the host's size in bytes, not capped
 };
 
 // The local date and time as the clock gives them.
