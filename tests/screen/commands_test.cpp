@@ -125,6 +125,7 @@ TEST_F(CommandsScreenTest, DeletesTheTaggedFilesInListOrderAndSavesTheRest) {
   Tag({"BETA.ZIP", "ALPHA.ZIP", "GAMMA.ZIP"});
   vt_->SendKeys({"F3"});
   ASSERT_TRUE(vt_->WaitForText("Delete all tagged files? [Y/N]: "));
+  Settle();
   EXPECT_EQ(vt_->Text(13, 23, 54), "Delete all tagged files? [Y/N]: ");
   EXPECT_EQ(vt_->CellColour(13, 23), (Colour{15, 4}));  // the prompt
   EXPECT_EQ(vt_->CellColour(12, 22), (Colour{14, 4}));  // the frame

@@ -163,6 +163,7 @@ TEST(AskYesNoTest, AnswersByKeys) {
     DemoRun run({"yesno", c.entry}, "ASKING");
     for (const auto key : c.keys) run.Keys({key});
     ASSERT_TRUE(run.vt.WaitForText("ANSWER=")) << run.vt.ScreenText();
+    EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
     EXPECT_EQ(run.vt.Text(1, 1, 8), "ANSWER=" + c.answer);
     EXPECT_EQ(run.vt.Bells(), 0);
   }
