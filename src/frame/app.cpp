@@ -16,7 +16,9 @@
 #include "commands/file_commands.h"
 #include "commands/label_edit.h"
 #include "frame/config.h"
+#include "labels/label_file.h"
 #include "labels/label_list.h"
+#include "labels/label_save_check.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/program_end.h"
@@ -30,7 +32,6 @@ namespace {
 constexpr char kSavePrompt[] = "Data has been updated - update YAPPLBL.SYS ? [Y/N]: ";
 constexpr int kSavePromptColumn = 14;
 constexpr int kSavePromptRow = 10;
-constexpr int kWriteFailedStatus = 101;
 
 // Everything the run owns, from start-up to the quit sequence.
 struct Program {
@@ -62,9 +63,10 @@ std::string AreaDirectory(std::string_view area) {
     AskYesNo(screen, kSavePromptColumn, kSavePromptRow, kSavePrompt, FrameStyle::kDouble, colours,
              answer);
     if (answer) {
-      const SaveResult result =
-          SaveLabelFile(screen, program.dos, program.config.label_dir, program.labels);
-      if (result == SaveResult::kWriteFailed) status = kWriteFailedStatus;
+      // A save that fails ends with its DOS error code, never 0.
+      DosError failure = DosError::kNone;
+      (void)SaveLabelFile(screen, program.dos, program.config.label_dir, program.labels, &failure);
+      status = static_cast<int>(failure);
     }
   }
   program.labels.FreeLabelList();
@@ -124,8 +126,16 @@ BrowserCommands MakeCommands(Program& program) {
   }
   program.view.current_path = program.config.file_area;
 
+  if (program.config.mode == BbsMode::kLinFbb) {
+    // LinFBB's label file has records of its own layout; writing it in
+    // YAPPLBL.SYS's would destroy its labels.
+    screen.WriteLine("Error! - LinFBB's label file " + Dos::ShownPath(program.config.label_file) +
+                     " cannot be read yet");
+    EndProgram(1);
+  }
   LoadLabelFile(screen, dos, program.config.label_dir, program.labels);
   SortLabelList(screen, program.labels);
+  (void)PrepareLabelSave(screen, dos, program.config.label_dir);
   ScanDirectory(screen, dos, program.labels, program.view, program.list);
   DrawFixedScreen(screen);
   const BrowserCommands commands = MakeCommands(program);
@@ -157,8 +167,18 @@ int RunVorrand() {
     screen->NoteLine("Wait....");
   }
 
+  // FBB, when set, chooses FBB 5.15; else LinFBB's fbb.conf, when there is
+  // one. With neither, ReadBbsConfig reports the unset FBB.
+  const char* drive_map = std::getenv("VORRAND_DRIVES");
+  const char* fbb = std::getenv("FBB");
+  std::optional<FbbConf> linfbb;
+  if (fbb == nullptr || *fbb == '\0') {
+    const HostFilePath conf_path = FbbConfPath();
+    if (Dos::HostExists(conf_path)) linfbb = ReadFbbConf(*screen, conf_path);
+  }
+
   std::optional<std::vector<DriveMapping>> drives =
-      ParseDriveMap(std::getenv("VORRAND_DRIVES"), &problem);
+      linfbb ? LinFbbDrives(*screen, *linfbb, drive_map) : ParseDriveMap(drive_map, &problem);
   if (!drives) {
     screen->WriteLine("Error! - " + Utf8ToCp437(problem));
     EndProgram(1);
@@ -166,7 +186,11 @@ int RunVorrand() {
   Dos dos(std::move(*drives));
 
   Program program{*screen, dos, {}, {}, {}, {}, {}, {}};
-  ReadBbsConfig(*screen, dos, program.config);
+  if (linfbb) {
+    SetLinFbbConfig(*screen, dos, *linfbb, program.config);
+  } else {
+    ReadBbsConfig(*screen, dos, program.config);
+  }
   MainFlow(program);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -91,6 +94,7 @@ DosDirEntry EntryOf(const struct stat& st, std::string name) {
   } else if (S_ISREG(st.st_mode)) {
     entry.attribute = kAttrArchive;
     entry.size = static_cast<std::int32_t>(std::min<std::int64_t>(st.st_size, kMaxDosSize));
+    entry.host_size = st.st_size;
   }
   if (IsReadOnly(st)) entry.attribute |= kAttrReadOnly;
   entry.packed_time = PackedTimeOf(st);
@@ -206,17 +210,6 @@ DosResult<std::size_t> DosFile::Read(std::span<char> buffer) {
     if (count >= 0) return {static_cast<std::size_t>(count), DosError::kNone};
     if (errno != EINTR) return {0, ErrorFromErrno(errno, DosError::kAccessDenied)};
   }
-}
-
-DosError DosFile::ReadExact(std::span<char> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const DosResult<std::size_t> got = Read(buffer.subspan(done));
-    if (!got.ok()) return got.error;
-    if (got.value == 0) return DosError::kReadPastEnd;
-    done += got.value;
-  }
-  return DosError::kNone;
 }
 
 DosError DosFile::Write(std::string_view bytes) {
@@ -363,7 +356,8 @@ DosReplacement::DosReplacement(DosReplacement&& other) noexcept
     : file_(std::move(other.file_)),
       host_temp_(std::exchange(other.host_temp_, std::string())),
       host_target_(std::exchange(other.host_target_, std::string())),
-      mode_(std::exchange(other.mode_, -1)) {}
+      mode_(std::exchange(other.mode_, -1)),
+      synced_(std::exchange(other.synced_, false)) {}
 
 DosReplacement& DosReplacement::operator=(DosReplacement&& other) noexcept {
   if (this != &other) {
@@ -372,28 +366,40 @@ DosReplacement& DosReplacement::operator=(DosReplacement&& other) noexcept {
     host_temp_ = std::exchange(other.host_temp_, std::string());
     host_target_ = std::exchange(other.host_target_, std::string());
     mode_ = std::exchange(other.mode_, -1);
+    synced_ = std::exchange(other.synced_, false);
   }
   return *this;
 }
 
-DosError DosReplacement::Commit() {
+DosError DosReplacement::Sync() {
   if (host_temp_.empty()) return DosError::kAccessDenied;
+  if (synced_) return DosError::kNone;
   DosError error = file_.write_error_;
   if (const DosError flushed = file_.Flush(); error == DosError::kNone) error = flushed;
-  if (const DosError closed = file_.Close(); error == DosError::kNone) error = closed;
   if (error == DosError::kNone) {
     const mode_t mode =
         mode_ >= 0 ? static_cast<mode_t>(mode_) : static_cast<mode_t>(0666 & ~CurrentUmask());
-    if (::chmod(host_temp_.c_str(), mode) != 0)
-      error = ErrorFromErrno(errno, DosError::kAccessDenied);
-  }
-  if (error == DosError::kNone && ::rename(host_temp_.c_str(), host_target_.c_str()) != 0) {
-    error = ErrorFromErrno(errno, DosError::kAccessDenied);
+    if (::fchmod(file_.fd_, mode) != 0) error = ErrorFromErrno(errno, DosError::kAccessDenied);
   }
   if (error != DosError::kNone) {
     Abandon();
     return error;
   }
+  synced_ = true;
+  return DosError::kNone;
+}
+
+DosError DosReplacement::Commit() {
+  if (const DosError error = Sync(); error != DosError::kNone) return error;
+  // The new file stays open, and so locked, until it has its name: a
+  // start-up that clears left-over files never takes it for one.
+  if (::rename(host_temp_.c_str(), host_target_.c_str()) != 0) {
+    const DosError error = ErrorFromErrno(errno, DosError::kAccessDenied);
+    Abandon();
+    return error;
+  }
+  // Its bytes are on the disk already: a failing close loses nothing.
+  (void)file_.Close();
   // Make the rename itself durable.
   const std::size_t slash = host_target_.rfind('/');
   const std::string dir = slash == 0 ? "/" : host_target_.substr(0, slash);
@@ -404,14 +410,17 @@ DosError DosReplacement::Commit() {
   }
   host_temp_.clear();
   host_target_.clear();
+  synced_ = false;
   return DosError::kNone;
 }
 
 void DosReplacement::Abandon() {
-  (void)file_.Close();
+  // Removed before the close gives up the lock, so that nobody else removes it.
   if (!host_temp_.empty()) ::unlink(host_temp_.c_str());
+  (void)file_.Close();
   host_temp_.clear();
   host_target_.clear();
+  synced_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -457,6 +466,86 @@ struct Located {
 };
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The sibling files that replacements are written to: kTempPrefix, the
+// writer's process id, "-" and six characters of mkostemp. The writer holds
+// an exclusive flock on its file from creating it until it has been renamed
+// or removed.
+constexpr char kTempPrefix[] = ".vorrand-";
+constexpr int kTempAttempts = 5;
+
+// Creates a new locked temporary file in `host_dir`; its descriptor, or -1
+// with errno set. *host_temp gets its path.
+int CreateLockedTemp(const std::string& host_dir, std::string* host_temp) {
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    std::string temp = JoinHost(host_dir, kTempPrefix + std::to_string(::getpid()) + "-XXXXXX");
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // A start-up that clears left-overs may have taken the file in the moment
+    // before the lock: then it is gone, and another one is made.
+    struct stat by_fd, by_name;
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &by_fd) == 0 &&
+        ::lstat(temp.c_str(), &by_name) == 0 && by_fd.st_ino == by_name.st_ino &&
+        by_fd.st_dev == by_name.st_dev) {
+      *host_temp = std::move(temp);
+      return fd;
+    }
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Whether `name` is one of those temporary files' names.
+bool IsReplacementTemp(std::string_view name) {
+  const std::string_view prefix = kTempPrefix;
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  name.remove_prefix(prefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != 6) return false;
+  return std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dash),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The components of the host path `rest` (slash-separated) below the host
+// directory `root`, each with the DOS name its directory's listing gives it.
+std::vector<Component> ComponentsBelow(const std::string& root, std::string_view rest) {
+  std::vector<Component> components;
+  std::string dir = root;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string host(rest.substr(0, slash));
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (host.empty() || host == ".") continue;
+    std::string dos = NameEntries({host})[0].dos_name;
+    if (const auto listing = ListDosNames(dir)) {
+      for (const NamedEntry& entry : *listing) {
+        if (entry.host_name == host) dos = entry.dos_name;
+      }
+    }
+    components.push_back({std::move(dos), host});
+    dir = JoinHost(dir, host);
+  }
+  return components;
+}
+
+// The rest of `path` below the directory `root` (both normalized host paths),
+// nullopt when `root` does not hold it.
+std::optional<std::string_view> RestBelow(std::string_view root, std::string_view path) {
+  if (root == "/") return path.substr(1);
+  if (path == root) return std::string_view();
+  if (path.size() > root.size() && path.substr(0, root.size()) == root &&
+      path[root.size()] == '/') {
+    return path.substr(root.size() + 1);
+  }
+  return std::nullopt;
+}
+
+// `path` with its symbolic links resolved, or as it stands when it cannot be.
+std::string RealHostPath(const std::string& path) {
+  char real[PATH_MAX];
+  return ::realpath(path.c_str(), real) != nullptr ? std::string(real) : path;
+}
 
 }  // namespace
 
@@ -581,7 +670,7 @@ struct Dos::Impl {
     return DosError::kNone;
   }
 
-  DosResult<DosFile> OpenHost(const std::string& host, int flags, DosError missing) const {
+  static DosResult<DosFile> OpenHost(const std::string& host, int flags, DosError missing) {
     const int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return {DosFile(), ErrorFromErrno(errno, missing)};
     return {DosFile(fd), DosError::kNone};
@@ -617,7 +706,23 @@ struct Dos::Impl {
     if (write && IsReadOnly(st)) return DosError::kAccessDenied;
     return DosError::kNone;
   }
+
+  // The steps after a path has named its host file: the DOS-path and the
+  // host-path forms of the calls share them.
+  static DosResult<DosFile> OpenExisting(const std::string& host, bool write);
+  static DosResult<DosFile> AppendAt(const std::string& host);
+  static DosResult<DosReplacement> ReplaceAt(std::string target, bool exists);
+  static DosError EraseAt(const std::string& host);
+  static DosResult<FileFacts> FactsAt(const std::string& host);
+  static DosResult<HostIdentity> IdentityAt(const std::string& host);
 };
+
+DosResult<DosFile> Dos::Impl::OpenExisting(const std::string& host, bool write) {
+  if (const DosError error = CheckWritable(host, write); error != DosError::kNone) {
+    return {DosFile(), error};
+  }
+  return OpenHost(host, write ? O_RDWR : O_RDONLY, DosError::kFileNotFound);
+}
 
 Dos::Dos(std::vector<DriveMapping> drives) : impl_(std::make_unique<Impl>()) {
   if (drives.empty()) drives.push_back({'C', "/"});
@@ -631,47 +736,19 @@ Dos::Dos(std::vector<DriveMapping> drives) : impl_(std::make_unique<Impl>()) {
   std::size_t best_length = 0;
   std::string best_rest;
   for (std::size_t i = 0; cwd != nullptr && i < impl_->drives.size(); ++i) {
-    char real[PATH_MAX];
-    const std::string root = ::realpath(impl_->drives[i].root.c_str(), real) != nullptr
-                                 ? std::string(real)
-                                 : impl_->drives[i].root;
-    const std::string_view here = cwd;
-    std::string_view rest;
-    if (root == "/") {
-      rest = here.substr(1);
-    } else if (here == root) {
-      rest = {};
-    } else if (here.size() > root.size() && here.substr(0, root.size()) == root &&
-               here[root.size()] == '/') {
-      rest = here.substr(root.size() + 1);
-    } else {
-      continue;
-    }
+    const std::string root = RealHostPath(impl_->drives[i].root);
+    const std::optional<std::string_view> rest = RestBelow(root, cwd);
+    if (!rest) continue;
     if (!best || root.size() > best_length) {
       best = i;
       best_length = root.size();
-      best_rest = std::string(rest);
+      best_rest = std::string(*rest);
     }
   }
   if (best) {
     impl_->current = *best;
     Drive& drive = impl_->drives[*best];
-    std::string dir = drive.root;
-    std::string_view rest = best_rest;
-    while (!rest.empty()) {
-      const std::size_t slash = rest.find('/');
-      const std::string host(rest.substr(0, slash));
-      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-      if (host.empty()) continue;
-      std::string dos = NameEntries({host})[0].dos_name;
-      if (const auto listing = ListDosNames(dir)) {
-        for (const NamedEntry& entry : *listing) {
-          if (entry.host_name == host) dos = entry.dos_name;
-        }
-      }
-      drive.current.push_back({std::move(dos), host});
-      dir = JoinHost(dir, host);
-    }
+    drive.current = ComponentsBelow(drive.root, best_rest);
   }
   if (impl_->FollowOnHost() != DosError::kNone) impl_->drives[impl_->current].current.clear();
   (void)impl_->FollowOnHost();
@@ -796,11 +873,7 @@ DosResult<DosFile> Dos::Open(std::string_view path, bool write) {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return {DosFile(), located.error};
   if (!located.value.exists) return {DosFile(), DosError::kFileNotFound};
-  const std::string& host = located.value.host_path;
-  if (const DosError error = Impl::CheckWritable(host, write); error != DosError::kNone) {
-    return {DosFile(), error};
-  }
-  return impl_->OpenHost(host, write ? O_RDWR : O_RDONLY, DosError::kFileNotFound);
+  return Impl::OpenExisting(located.value.host_path, write);
 }
 
 DosResult<DosFile> Dos::Create(std::string_view path) {
@@ -825,8 +898,11 @@ DosResult<DosFile> Dos::CreateNew(std::string_view path) {
 DosResult<DosFile> Dos::AppendText(std::string_view path) {
   DosResult<std::string> host = impl_->LocateForWriting(path);
   if (!host.ok()) return {DosFile(), host.error};
-  DosResult<DosFile> opened =
-      impl_->OpenHost(host.value, O_RDWR | O_CREAT, DosError::kPathNotFound);
+  return Impl::AppendAt(host.value);
+}
+
+DosResult<DosFile> Dos::Impl::AppendAt(const std::string& host) {
+  DosResult<DosFile> opened = OpenHost(host, O_RDWR | O_CREAT, DosError::kPathNotFound);
   if (!opened.ok()) return opened;
   const int fd = opened.value.fd_;
   struct stat st;
@@ -857,10 +933,13 @@ DosResult<DosReplacement> Dos::BeginReplace(std::string_view path) {
     return {DosReplacement(), error};
   }
   if (located.value.components.empty()) return {DosReplacement(), DosError::kAccessDenied};
-  std::string target = located.value.host_path;
+  return Impl::ReplaceAt(std::move(located.value.host_path), located.value.exists);
+}
+
+DosResult<DosReplacement> Dos::Impl::ReplaceAt(std::string target, bool exists) {
   DosReplacement replacement;
   struct stat st;
-  if (located.value.exists && StatHost(target, &st)) {
+  if (exists && StatHost(target, &st)) {
     if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return {DosReplacement(), DosError::kAccessDenied};
     // A symbolic link stays a link: the file it points to is replaced.
     char real[PATH_MAX];
@@ -868,8 +947,8 @@ DosResult<DosReplacement> Dos::BeginReplace(std::string_view path) {
     replacement.mode_ = static_cast<int>(st.st_mode & 07777);
   }
   const std::size_t slash = target.rfind('/');
-  std::string temp = (slash == 0 ? std::string() : target.substr(0, slash)) + "/.vorrand-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  const int fd = CreateLockedTemp(slash == 0 ? "/" : target.substr(0, slash), &temp);
   if (fd < 0) return {DosReplacement(), ErrorFromErrno(errno, DosError::kPathNotFound)};
   // Keep the file's owner when running as root, so that the BBS can still
   // write the file it owns; otherwise keep at least its group (allowed when
@@ -890,7 +969,10 @@ DosError Dos::Erase(std::string_view path) {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return located.error;
   if (!located.value.exists) return DosError::kFileNotFound;
-  const std::string& host = located.value.host_path;
+  return Impl::EraseAt(located.value.host_path);
+}
+
+DosError Dos::Impl::EraseAt(const std::string& host) {
   struct stat st;
   if (StatHost(host, &st) || ::lstat(host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return DosError::kAccessDenied;
@@ -940,10 +1022,13 @@ DosError Dos::RemoveDir(std::string_view path) {
 DosResult<FileFacts> Dos::Facts(std::string_view path) const {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return {{}, located.error};
+  if (!located.value.exists) return {{}, DosError::kFileNotFound};
+  return Impl::FactsAt(located.value.host_path);
+}
+
+DosResult<FileFacts> Dos::Impl::FactsAt(const std::string& host) {
   struct stat st;
-  if (!located.value.exists || !StatHost(located.value.host_path, &st)) {
-    return {{}, DosError::kFileNotFound};
-  }
+  if (!StatHost(host, &st)) return {{}, DosError::kFileNotFound};
   FileFacts facts;
   facts.size = static_cast<std::int64_t>(st.st_size);
   facts.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
@@ -954,10 +1039,13 @@ DosResult<FileFacts> Dos::Facts(std::string_view path) const {
 DosResult<HostIdentity> Dos::Identity(std::string_view path) const {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return {{}, located.error};
+  if (!located.value.exists) return {{}, DosError::kFileNotFound};
+  return Impl::IdentityAt(located.value.host_path);
+}
+
+DosResult<HostIdentity> Dos::Impl::IdentityAt(const std::string& host) {
   struct stat st;
-  if (!located.value.exists || !StatHost(located.value.host_path, &st)) {
-    return {{}, DosError::kFileNotFound};
-  }
+  if (!StatHost(host, &st)) return {{}, DosError::kFileNotFound};
   return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
           DosError::kNone};
 }
@@ -984,6 +1072,61 @@ DosResult<std::string> Dos::HostPath(std::string_view path) const {
   return {std::move(host), DosError::kNone};
 }
 
+ReplaceProblem Dos::CheckReplace(std::string_view path) {
+  DosResult<DosReplacement> replacement = BeginReplace(path);
+  if (!replacement.ok()) {
+    DosResult<Located> located = impl_->Locate(path, false);
+    struct stat st;
+    if (located.ok() && located.value.exists && StatHost(located.value.host_path, &st) &&
+        IsReadOnly(st)) {
+      return ReplaceProblem::kReadOnly;
+    }
+    return ReplaceProblem::kDirectoryNotWritable;
+  }
+  const std::string target = replacement.value.host_target_;
+  replacement.value.Abandon();
+  // In a sticky directory only the owner of a file, of the directory, or
+  // root may rename over the file.
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
+  struct stat dir_st, file_st;
+  const uid_t user = ::geteuid();
+  if (StatHost(dir, &dir_st) && (dir_st.st_mode & S_ISVTX) != 0 && user != 0 &&
+      dir_st.st_uid != user && StatHost(target, &file_st) && file_st.st_uid != user) {
+    return ReplaceProblem::kOwnerOnly;
+  }
+  return ReplaceProblem::kNone;
+}
+
+DosResult<int> Dos::RemoveLeftOverReplacements(std::string_view dir_path) {
+  DosResult<Located> located = impl_->Locate(dir_path, false);
+  if (!located.ok()) return {0, located.error};
+  const std::string& host_dir = located.value.host_path;
+  DIR* dir = ::opendir(host_dir.c_str());
+  if (dir == nullptr) return {0, ErrorFromErrno(errno, DosError::kPathNotFound)};
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (IsReplacementTemp(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& name : names) {
+    const std::string host = JoinHost(host_dir, name);
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    // A file a running writer holds is no left-over; the lock is held until
+    // the file is unlinked, so that its writer cannot make it anew meanwhile.
+    struct stat by_fd, by_name;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &by_fd) == 0 && S_ISREG(by_fd.st_mode) &&
+        ::lstat(host.c_str(), &by_name) == 0 && by_fd.st_ino == by_name.st_ino &&
+        by_fd.st_dev == by_name.st_dev && ::unlink(host.c_str()) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  return {removed, DosError::kNone};
+}
+
 DosClock Dos::Now() {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
@@ -1007,13 +1150,80 @@ std::int64_t Dos::HostNowNs() {
          static_cast<std::int64_t>(now.tv_nsec);
 }
 
-void Dos::Delay(int ms) {
-  if (ms <= 0) return;
-  struct timespec left {
-    ms / 1000, static_cast<long>(ms % 1000) * 1'000'000
-  };
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+// ---------------------------------------------------------------------------
+// Files named by their host paths
+
+DosResult<DosFile> Dos::Open(const HostFilePath& path, bool write) {
+  struct stat st;
+  if (::lstat(path.path.c_str(), &st) != 0) {
+    return {DosFile(), ErrorFromErrno(errno, DosError::kFileNotFound)};
   }
+  return Impl::OpenExisting(path.path, write);
+}
+
+DosResult<DosFile> Dos::CreateNew(const HostFilePath& path) {
+  return Impl::OpenHost(path.path, O_RDWR | O_CREAT | O_EXCL, DosError::kPathNotFound);
+}
+
+DosResult<DosFile> Dos::AppendText(const HostFilePath& path) {
+  if (const DosError error = Impl::CheckWritable(path.path, true); error != DosError::kNone) {
+    return {DosFile(), error};
+  }
+  return Impl::AppendAt(path.path);
+}
+
+DosResult<DosReplacement> Dos::BeginReplace(const HostFilePath& path) {
+  struct stat st;
+  return Impl::ReplaceAt(path.path, ::lstat(path.path.c_str(), &st) == 0);
+}
+
+DosError Dos::Erase(const HostFilePath& path) {
+  struct stat st;
+  if (::lstat(path.path.c_str(), &st) != 0) return ErrorFromErrno(errno, DosError::kFileNotFound);
+  return Impl::EraseAt(path.path);
+}
+
+DosResult<FileFacts> Dos::Facts(const HostFilePath& path) { return Impl::FactsAt(path.path); }
+
+DosResult<HostIdentity> Dos::Identity(const HostFilePath& path) {
+  return Impl::IdentityAt(path.path);
+}
+
+bool Dos::HostExists(const HostFilePath& path) {
+  struct stat st;
+  return ::lstat(path.path.c_str(), &st) == 0;
+}
+
+bool Dos::HostIsDirectory(const HostFilePath& path) { return IsHostDirectory(path.path); }
+
+std::string Dos::ShownPath(const HostFilePath& path) { return Utf8ToCp437(path.path); }
+
+DosResult<std::string> Dos::DosDirectoryOf(const HostFilePath& dir) const {
+  const std::string wanted = NormalizeHostDir(dir.path);
+  // The path as written first, so that a drive given as a link holds what
+  // lies below the link; then both with their links resolved.
+  for (const bool resolved : {false, true}) {
+    const std::string path = resolved ? RealHostPath(wanted) : wanted;
+    std::optional<std::size_t> best;
+    std::string_view best_rest;
+    std::string best_root;
+    for (std::size_t i = 0; i < impl_->drives.size(); ++i) {
+      std::string root = resolved ? RealHostPath(impl_->drives[i].root) : impl_->drives[i].root;
+      const std::optional<std::string_view> rest = RestBelow(root, path);
+      if (rest && (!best || root.size() > best_root.size())) {
+        best = i;
+        best_rest = *rest;
+        best_root = std::move(root);
+      }
+    }
+    if (!best) continue;
+    std::string dos_path = std::string(1, impl_->drives[*best].letter) + ":\\";
+    for (const Component& component : ComponentsBelow(best_root, best_rest)) {
+      dos_path += component.dos + "\\";
+    }
+    return {std::move(dos_path), DosError::kNone};
+  }
+  return {std::string(), DosError::kInvalidDrive};
 }
 
 }  // namespace vorrand

@@ -68,12 +68,21 @@ struct DriveMapping {
 // and a one-line description starting "VORRAND_DRIVES: " in *problem.
 std::optional<std::vector<DriveMapping>> ParseDriveMap(const char* value, std::string* problem);
 
+// A file or directory that a host configuration names (LinFBB's fbb.conf):
+// an absolute host path in the host's own spelling, used exactly as written,
+// on a drive or not. Only the DOS layer looks inside; ShownPath gives the text
+// for messages.
+struct HostFilePath {
+  std::string path;
+};
+
 // What a directory search returns for one entry.
 struct DosDirEntry {
   std::uint8_t attribute = 0;     // kAttrDirectory, kAttrReadOnly, kAttrArchive
   std::uint32_t packed_time = 0;  // DOS date in the high 16 bits, time in the low 16
   std::int32_t size = 0;          // 0 for directories; capped at 2,147,483,647
   std::string name;               // the DOS name, CP437
+  std::int64_t host_size = 0;     // regular files: the host's size in bytes, not capped
 };
 
 // The local date and time as the clock gives them.
@@ -108,12 +117,8 @@ class DosFile {
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
 
-  bool is_open() const { return fd_ >= 0; }
-
   // Reads up to buffer.size() bytes; the count read, 0 at the end.
   [[nodiscard]] DosResult<std::size_t> Read(std::span<char> buffer);
-  // Reads exactly buffer.size() bytes; kReadPastEnd when the file ends first.
-  [[nodiscard]] DosError ReadExact(std::span<char> buffer);
   // Writes all bytes; a short write is kDiskFull.
   [[nodiscard]] DosError Write(std::string_view bytes);
   // Text: the next line without its line end (CR LF, LF or CR LF before EOF),
@@ -158,10 +163,14 @@ class DosReplacement {
   DosReplacement& operator=(DosReplacement&& other) noexcept;
 
   DosFile& file() { return file_; }
-  // Flushes and closes the new file, gives it the old file's permission bits
-  // (when there was one) and renames it over the target. On any failure the
-  // new file is removed, the target is untouched and the error comes back;
-  // a write to file() that failed earlier is such a failure.
+  // Forces the new file to the disk and gives it the old file's permission
+  // bits (when there was one). On any failure the new file is removed, the
+  // target is untouched and the error comes back; a write to file() that
+  // failed earlier is such a failure.
+  [[nodiscard]] DosError Sync();
+  // Sync (unless done), then renames the new file over the target and closes
+  // it: only the rename is left once Sync is done, so that a caller can look
+  // at the target once more just before it is replaced. Failures as for Sync.
   [[nodiscard]] DosError Commit();
   // Closes and removes the new file; the target is untouched.
   void Abandon();
@@ -172,6 +181,15 @@ class DosReplacement {
   std::string host_temp_;
   std::string host_target_;
   int mode_ = -1;  // the old file's permission bits, or -1
+  bool synced_ = false;
+};
+
+// Why a file cannot be replaced as BeginReplace and Commit replace it.
+enum class ReplaceProblem : std::uint8_t {
+  kNone,
+  kReadOnly,              // the file has no write permission bits
+  kDirectoryNotWritable,  // no new file can be made in its directory
+  kOwnerOnly,             // its directory (sticky) lets only the file's owner replace it
 };
 
 class Dos {
@@ -231,8 +249,20 @@ class Dos {
   // at the first such byte, which is overwritten; else at the end.
   [[nodiscard]] DosResult<DosFile> AppendText(std::string_view path);
   // Starts replacing `path` (see DosReplacement). kAccessDenied when the file
-  // exists and is read-only, or when the new file cannot be created.
+  // exists and is read-only, or when the new file cannot be created. The new
+  // file is a hidden sibling named ".vorrand-PID-XXXXXX" (this process's id,
+  // six characters that make it unique), locked for as long as it is written.
   [[nodiscard]] DosResult<DosReplacement> BeginReplace(std::string_view path);
+  // Finds out whether `path` could be replaced now: tries to make the new
+  // file beside it (and removes it again) and applies the host's rules for
+  // renaming over it. A file that does not exist has the problems of its
+  // directory.
+  [[nodiscard]] ReplaceProblem CheckReplace(std::string_view path);
+  // Removes from directory `dir_path` the new files of replacements that no
+  // running writer holds (left by a run killed while saving); the count
+  // removed. Nothing else in the directory is touched. kPathNotFound when the
+  // directory does not exist or cannot be listed.
+  [[nodiscard]] DosResult<int> RemoveLeftOverReplacements(std::string_view dir_path);
 
   // Erases a file: kFileNotFound, kPathNotFound, kAccessDenied for a
   // read-only file or a directory.
@@ -255,12 +285,34 @@ class Dos {
   // only with kInvalidDrive.
   [[nodiscard]] DosResult<std::string> HostPath(std::string_view path) const;
 
+  // The calls above for a file named by its host path: no drive is involved
+  // and a new file gets exactly the spelling given. Outcomes as above;
+  // kPathNotFound when the directory that should hold the file is missing.
+  [[nodiscard]] static DosResult<DosFile> Open(const HostFilePath& path, bool write);
+  [[nodiscard]] static DosResult<DosFile> CreateNew(const HostFilePath& path);
+  [[nodiscard]] static DosResult<DosFile> AppendText(const HostFilePath& path);
+  [[nodiscard]] static DosResult<DosReplacement> BeginReplace(const HostFilePath& path);
+  [[nodiscard]] static DosError Erase(const HostFilePath& path);
+  [[nodiscard]] static DosResult<FileFacts> Facts(const HostFilePath& path);
+  [[nodiscard]] static DosResult<HostIdentity> Identity(const HostFilePath& path);
+  // Whether `path` names an entry of any kind / an existing directory.
+  static bool HostExists(const HostFilePath& path);
+  static bool HostIsDirectory(const HostFilePath& path);
+  // `path` in CP437, for messages.
+  static std::string ShownPath(const HostFilePath& path);
+  // The DOS path of the host directory `dir` on this map: the letter of the
+  // drive whose root holds it (the deepest such, links resolved when the
+  // path as written lies on no drive), ":\", then each component below the
+  // root by the DOS name its directory's listing shows, each followed by one
+  // backslash ("C:\YAPP\" for /var/ax25/fbb/fbbdos/yapp under drive C over
+  // /var/ax25/fbb/fbbdos). Components that do not exist get the DOS name of
+  // their spelling. kInvalidDrive when no drive holds `dir`.
+  [[nodiscard]] DosResult<std::string> DosDirectoryOf(const HostFilePath& dir) const;
+
   // The local date and time.
   static DosClock Now();
   // Host nanoseconds since the epoch, to compare with FileFacts::modified_ns.
   static std::int64_t HostNowNs();
-  // Waits `ms` milliseconds.
-  static void Delay(int ms);
 
  private:
   struct Impl;
