@@ -16,6 +16,7 @@
 #include "commands/file_commands.h"
 #include "commands/label_edit.h"
 #include "frame/config.h"
+#include "labels/label_file.h"
 #include "labels/label_list.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"

@@ -208,17 +208,6 @@ DosResult<std::size_t> DosFile::Read(std::span<char> buffer) {
   }
 }
 
-DosError DosFile::ReadExact(std::span<char> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const DosResult<std::size_t> got = Read(buffer.subspan(done));
-    if (!got.ok()) return got.error;
-    if (got.value == 0) return DosError::kReadPastEnd;
-    done += got.value;
-  }
-  return DosError::kNone;
-}
-
 DosError DosFile::Write(std::string_view bytes) {
   if (fd_ < 0) return DosError::kAccessDenied;
   DosError error = DosError::kNone;
@@ -1005,15 +994,6 @@ std::int64_t Dos::HostNowNs() {
   ::clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 +
          static_cast<std::int64_t>(now.tv_nsec);
-}
-
-void Dos::Delay(int ms) {
-  if (ms <= 0) return;
-  struct timespec left {
-    ms / 1000, static_cast<long>(ms % 1000) * 1'000'000
-  };
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
 }
 
 }  // namespace vorrand

@@ -108,12 +108,8 @@ class DosFile {
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
 
-  bool is_open() const { return fd_ >= 0; }
-
   // Reads up to buffer.size() bytes; the count read, 0 at the end.
   [[nodiscard]] DosResult<std::size_t> Read(std::span<char> buffer);
-  // Reads exactly buffer.size() bytes; kReadPastEnd when the file ends first.
-  [[nodiscard]] DosError ReadExact(std::span<char> buffer);
   // Writes all bytes; a short write is kDiskFull.
   [[nodiscard]] DosError Write(std::string_view bytes);
   // Text: the next line without its line end (CR LF, LF or CR LF before EOF),
@@ -259,8 +255,6 @@ class Dos {
   static DosClock Now();
   // Host nanoseconds since the epoch, to compare with FileFacts::modified_ns.
   static std::int64_t HostNowNs();
-  // Waits `ms` milliseconds.
-  static void Delay(int ms);
 
  private:
   struct Impl;

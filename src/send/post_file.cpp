@@ -1,10 +1,10 @@
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "browser/dir_list.h"
 #include "runner/run_program.h"
 #include "send/send.h"
 #include "util/boxes.h"
@@ -23,8 +23,10 @@ constexpr int kLockPollMs = 250;
 constexpr int kLockWaitMs = 30000;
 constexpr std::int64_t kStaleLockNs = 3600LL * 1000 * 1000 * 1000;
 
-// `name` up to its first ".": the encoder names its output files after it.
-std::string_view BaseName(std::string_view name) { return name.substr(0, name.find('.')); }
+// `callsign` up to its first ".": the sender of the messages.
+std::string_view BaseName(std::string_view callsign) {
+  return callsign.substr(0, callsign.find('.'));
+}
 
 // The lock file of the mail-import file: its extension replaced by "LCK".
 std::string LockFileName(std::string_view mail_import) {
@@ -153,12 +155,13 @@ std::optional<std::string> MessageBlock(Dos& dos, const std::string& header,
   return block;
 }
 
-// The output files of `name` in the work directory, in name order: the order
-// in which the encoder writes them.
-std::vector<std::string> OutputFiles(Dos& dos, std::string_view name) {
+// Every file in the work directory, in name order. The directory is emptied
+// before the encoder runs, so each is an output file, whatever name the
+// encoder gave it (7PLUS shortens a long name to 8.3); the order is that of
+// 7PLUS's part numbers, P01 ... P09, P0A ...
+std::vector<std::string> OutputFiles(Dos& dos) {
   std::vector<std::string> outputs;
-  const DosResult<std::vector<DosDirEntry>> entries =
-      dos.FindAll(std::string(BaseName(name)) + ".*", kAttrAll);
+  const DosResult<std::vector<DosDirEntry>> entries = dos.FindAll("*.*", kAttrAll);
   if (!entries.ok()) return outputs;
   for (const DosDirEntry& entry : entries.value) {
     if ((entry.attribute & kAttrDirectory) == 0) outputs.push_back(entry.name);
@@ -170,23 +173,31 @@ std::vector<std::string> OutputFiles(Dos& dos, std::string_view name) {
 
 }  // namespace
 
-int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
-             std::string_view name) {
+PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
+                    std::string_view name) {
   WorkDir work_dir(dos);
   if (!work_dir.Enter()) {
     TimedNotice(screen, "Could not create: " + std::string(kWorkDirName), kNoticeMs);
-    return kPostFailed;
+    return PostResult::kFailed;
   }
 
   screen.SaveScreen(kEncoderScreenSlot);
   screen.Clear(kEncoderScreen);
-  const int ran = RunProgramArgs(
+  const RunResult ran = RunProgramArgs(
       screen, dos, target.fbb_dir + "7PLUS.EXE",
       {"..\\" + std::string(name), "-sb", std::to_string(options.chunk_size), "-t", "/EX"});
   screen.RestoreScreen(kEncoderScreenSlot);
   // An encoder that did not run, or that a signal cut short, leaves nothing
   // that may be posted: its output files would be an incomplete set.
-  if (ran != 0) return kPostFailed;
+  if (ran != RunResult::kRan) return PostResult::kFailed;
+
+  // Nothing to post: the BBS's files stay untouched and the send fails, so
+  // that the file keeps its tag.
+  const std::vector<std::string> outputs = OutputFiles(dos);
+  if (outputs.empty()) {
+    TimedNotice(screen, "Nothing posted: 7PLUS wrote no file for " + std::string(name), kNoticeMs);
+    return PostResult::kFailed;
+  }
 
   ImportLock lock(dos, LockFileName(target.mail_import));
   switch (lock.Take(screen)) {
@@ -194,27 +205,26 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
       break;
     case ImportLock::Outcome::kLocked:
       TimedNotice(screen, "Mail-import file is locked - try again later", kNoticeMs);
-      return kPostFailed;
+      return PostResult::kFailed;
     case ImportLock::Outcome::kCannotCreate:
       // The lock lies beside the mail-import file: what keeps it from being
       // made keeps the mail-import file from being made too.
       TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
-      return kPostFailed;
+      return PostResult::kFailed;
   }
 
   DosResult<DosFile> mail = dos.AppendText(target.mail_import);
   if (!mail.ok()) {
     TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
-    return kPostFailed;
+    return PostResult::kFailed;
   }
 
-  const std::int16_t count = CountFiles(dos);
+  const std::int16_t count =
+      static_cast<std::int16_t>(std::min<std::size_t>(outputs.size(), INT16_MAX));
   const std::string header = HeaderLine(options, target.callsign);
-  const std::vector<std::string> outputs =
-      count > 0 ? OutputFiles(dos, name) : std::vector<std::string>{};
   for (const std::string& output : outputs) {
     const std::optional<std::string> block = MessageBlock(dos, header, output, count);
-    if (!block) return kPostFailed;
+    if (!block) return PostResult::kFailed;
     MessageBox(screen, "Moving " + output + " to mail-import file");
     const DosResult<std::int64_t> block_start = mail.value.Position();
     const DosError written = mail.value.Write(*block);
@@ -224,15 +234,15 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
       // spoil both messages for the BBS: it is taken back.
       if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
       TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
-      return kPostFailed;
+      return PostResult::kFailed;
     }
     static_cast<void>(dos.Erase(output));
   }
   if (mail.value.Close() != DosError::kNone) {
     TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
-    return kPostFailed;
+    return PostResult::kFailed;
   }
-  return kPosted;
+  return PostResult::kPosted;
 }
 
 }  // namespace vorrand

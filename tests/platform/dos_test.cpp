@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,11 +17,13 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "support/small_disk.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
 namespace {
 
+using test::SmallDisk;
 using test::TempTree;
 
 std::vector<std::string> Names(const std::vector<DosDirEntry>& entries) {
@@ -533,11 +534,6 @@ TEST_F(DosTest, ReportsDosErrorCodes) {
   ASSERT_EQ(dos_.ChangeDir("C:\\FILES\\FULL"), DosError::kNone);
   EXPECT_EQ(dos_.RemoveDir("C:\\FILES\\FULL"), DosError::kCurrentDirectory);
   EXPECT_EQ(dos_.RemoveDir("."), DosError::kCurrentDirectory);
-
-  auto file = dos_.Open("C:\\FILES\\A.TXT", false);
-  ASSERT_TRUE(file.ok());
-  char four[4];
-  EXPECT_EQ(file.value.ReadExact(four), DosError::kReadPastEnd);
 }
 
 TEST_F(DosTest, RunningOutOfFileHandlesIsTooManyOpenFiles) {
@@ -754,9 +750,10 @@ TEST_F(DosTest, ReadLineAndReadShareTheFilePosition) {
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file.value.ReadLine().value, std::optional<std::string>("first"));
   EXPECT_EQ(file.value.Position().value, 7);
-  char rest[4];
-  ASSERT_EQ(file.value.ReadExact(rest), DosError::kNone);
-  EXPECT_EQ(std::string(rest, 4), "rest");
+  char rest[8];
+  const DosResult<std::size_t> got = file.value.Read(rest);
+  ASSERT_EQ(got.error, DosError::kNone);
+  EXPECT_EQ(std::string(rest, got.value), "rest");
 }
 
 TEST_F(DosTest, BeginReplaceKeepsPermissionsAndLeavesNoTrace) {
@@ -861,16 +858,10 @@ class FullDiskTest : public testing::Test {
  protected:
   void SetUp() override {
     tree_.MakeDir("small");
-    if (::mount("tmpfs", tree_.Path("small").c_str(), "tmpfs", 0, "size=64k") != 0) {
-      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    }
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) ::umount2(tree_.Path("small").c_str(), MNT_DETACH);
+    if (!disk_.Mount(tree_.Path("small"), 64)) GTEST_SKIP() << disk_.problem();
   }
   TempTree tree_;
-  bool mounted_ = false;
+  SmallDisk disk_;
 };
 
 TEST_F(FullDiskTest, AWriteThatDoesNotFitIsDiskFull) {
