@@ -202,17 +202,6 @@ TEST_F(DosTest, HostNamesThatDifferOnlyInCaseKeepTheirSpelling) {
   EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\b.TXT"), "only");
 }
 
-TEST_F(DosTest, TheListingPrefersTheExactDosNameToAnotherCase) {
-  // Neither name can be tried by its spelling: both need the listing, where
-  // they collide and keep their own case.
-  tree_.Write("dup/bad\xFF", "lower");
-  tree_.Write("dup/BAD\xFE", "upper");
-  EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\BAD?"), "upper");
-  EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\bad?"), "lower");
-  const std::string other_case = ReadAll(dos_, "C:\\DUP\\Bad?");
-  EXPECT_TRUE(other_case == "lower" || other_case == "upper") << other_case;
-}
-
 TEST_F(DosTest, NamesOutsideCp437ShowQuestionMarksAndStillResolve) {
   tree_.Write("odd/\xE6\x97\xA5\xE6\x9C\xAC.txt", "japanese");
   tree_.Write("odd/caf\xC3\xA9.txt", "cafe");
@@ -223,12 +212,13 @@ TEST_F(DosTest, NamesOutsideCp437ShowQuestionMarksAndStillResolve) {
   ASSERT_TRUE(entries.ok());
   std::vector<std::string> names = Names(entries.value);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "??.TXT", "BACK?SLASH", "BAD?.TXT",
-                                             "CAF\x82.TXT", "ESC\x1B[2J"}));
-  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\BACK?SLASH"), "backslash");
+  // Names that lost characters carry a tag of their host bytes.
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "??~33C9.TXT", "BACK?SLASH~FC1A",
+                                             "BAD?~5C23.TXT", "CAF\x82.TXT", "ESC\x1B[2J"}));
+  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\BACK?SLASH~FC1A"), "backslash");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\ESC\x1B[2J"), "escape");
-  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\??.TXT"), "japanese");
-  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\BAD?.TXT"), "bad");
+  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\??~33C9.TXT"), "japanese");
+  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\bad?~5c23.txt"), "bad");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\CAF\x82.TXT"), "cafe");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\caf\x82.txt"), "cafe");
 }
