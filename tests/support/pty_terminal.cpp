@@ -332,7 +332,8 @@ bool PtyTerminal::WaitUntilWaitingForKey(int timeout_ms) {
 
 void PtyTerminal::WaitUntilQuiet(int quiet_ms, int timeout_ms) {
   if (impl_->ready_socket >= 0) {
-    impl_->Ask('I', std::max(timeout_ms, kWaitTimeoutMs));
+    constexpr int kEscDigitMs = 1000;
+    impl_->Ask(quiet_ms < kEscDigitMs ? 'W' : 'I', std::max(timeout_ms, kWaitTimeoutMs));
     return;
   }
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);

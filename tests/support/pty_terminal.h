@@ -67,9 +67,12 @@ class PtyTerminal {
   // As WaitUntilReady, but a timed key wait (ReadKeyWithin, such as the
   // second after an Esc) counts too: for typing within that time.
   bool WaitUntilWaitingForKey(int timeout_ms = kWaitTimeoutMs);
-  // With ready_reports: WaitUntilReady (quiet_ms does not matter; the timeout
-  // is at least kWaitTimeoutMs). Without: waits until the program has written
-  // nothing for `quiet_ms`.
+  // With ready_reports, as a quiet of `quiet_ms` did: a quiet shorter than the
+  // second in which the program waits for a digit after an Esc passed within
+  // that second, so it is WaitUntilWaitingForKey; a longer one is
+  // WaitUntilReady. The timeout is at least kWaitTimeoutMs. Without
+  // ready_reports: waits until the program has written nothing for
+  // `quiet_ms`.
   void WaitUntilQuiet(int quiet_ms = 200, int timeout_ms = kWaitTimeoutMs);
 
   // The characters of row `row` from column `from` to `to` (1-based,
