@@ -368,8 +368,11 @@ TEST_F(BrowserScreenTest, ListsHostNamesThatAreNotDosNames) {
 TEST_F(BrowserScreenTest, EscThenADigitActsAsAFunctionKey) {
   Start(3);
   // Esc alone: the program is ready again only once its second has passed,
-  // and nothing happened.
+  // and nothing happened; a digit then is only a digit.
   Keys({"Esc"});
+  const std::size_t before = vt_->Output().size();
+  Keys({"1"});
+  EXPECT_EQ(vt_->Output().find("crazy", before), std::string::npos);
   Keys({"Down"});
   EXPECT_EQ(BarRows(), std::vector<int>{2});
   // A person types the digit after the Esc, not in the same instant: the
