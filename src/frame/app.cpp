@@ -135,7 +135,10 @@ BrowserCommands MakeCommands(Program& program) {
   }
   LoadLabelFile(screen, dos, program.config.label_dir, program.labels);
   SortLabelList(screen, program.labels);
-  (void)PrepareLabelSave(screen, dos, program.config.label_dir);
+  const DosResult<HostFilePath> label_file =
+      dos.HostFileOf(program.config.label_dir + kLabelFileName);
+  if (!label_file.ok()) EndWithRunTimeError(label_file.error);
+  (void)PrepareLabelSave(screen, label_file.value, kLabelFileName);
   ScanDirectory(screen, dos, program.labels, program.view, program.list);
   DrawFixedScreen(screen);
   const BrowserCommands commands = MakeCommands(program);

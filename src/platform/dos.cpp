@@ -1072,15 +1072,11 @@ DosResult<std::string> Dos::HostPath(std::string_view path) const {
   return {std::move(host), DosError::kNone};
 }
 
-ReplaceProblem Dos::CheckReplace(std::string_view path) {
+ReplaceProblem Dos::CheckReplace(const HostFilePath& path) {
   DosResult<DosReplacement> replacement = BeginReplace(path);
   if (!replacement.ok()) {
-    DosResult<Located> located = impl_->Locate(path, false);
     struct stat st;
-    if (located.ok() && located.value.exists && StatHost(located.value.host_path, &st) &&
-        IsReadOnly(st)) {
-      return ReplaceProblem::kReadOnly;
-    }
+    if (StatHost(path.path, &st) && IsReadOnly(st)) return ReplaceProblem::kReadOnly;
     return ReplaceProblem::kDirectoryNotWritable;
   }
   const std::string target = replacement.value.host_target_;
@@ -1098,10 +1094,11 @@ ReplaceProblem Dos::CheckReplace(std::string_view path) {
   return ReplaceProblem::kNone;
 }
 
-DosResult<int> Dos::RemoveLeftOverReplacements(std::string_view dir_path) {
-  DosResult<Located> located = impl_->Locate(dir_path, false);
-  if (!located.ok()) return {0, located.error};
-  const std::string& host_dir = located.value.host_path;
+DosResult<int> Dos::RemoveLeftOverReplacements(const HostFilePath& file) {
+  const std::string& host_file = file.path;
+  const std::size_t slash = host_file.rfind('/');
+  if (slash == std::string::npos) return {0, DosError::kPathNotFound};
+  const std::string host_dir = slash == 0 ? "/" : host_file.substr(0, slash);
   DIR* dir = ::opendir(host_dir.c_str());
   if (dir == nullptr) return {0, ErrorFromErrno(errno, DosError::kPathNotFound)};
   std::vector<std::string> names;
@@ -1125,6 +1122,46 @@ DosResult<int> Dos::RemoveLeftOverReplacements(std::string_view dir_path) {
     ::close(fd);
   }
   return {removed, DosError::kNone};
+}
+
+DosResult<HostFilePath> Dos::HostFileOf(std::string_view path) const {
+  DosResult<std::string> host = HostPath(path);
+  return {HostFilePath{std::move(host.value)}, host.error};
+}
+
+HostFilePath Dos::Beside(const HostFilePath& file, std::string_view suffix) {
+  return HostFilePath{file.path + Cp437ToUtf8(suffix)};
+}
+
+std::optional<HostFilePath> Dos::InStateDirectory(const HostFilePath& file,
+                                                  std::string_view suffix) {
+  std::string dir;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (state != nullptr && state[0] == '/') {
+    dir = JoinHost(state, "vorrand");
+  } else if (home != nullptr && home[0] == '/') {
+    dir = JoinHost(home, ".local/state/vorrand");
+  } else {
+    return std::nullopt;
+  }
+  // The whole path in the name, "/" as "%", keeps the files of different
+  // label files apart.
+  std::string name = file.path;
+  std::replace(name.begin(), name.end(), '/', '%');
+  return HostFilePath{JoinHost(dir, name + Cp437ToUtf8(suffix))};
+}
+
+DosError Dos::MakeDirectoriesFor(const HostFilePath& file) {
+  const std::string& host = file.path;
+  for (std::size_t slash = host.find('/', 1); slash != std::string::npos;
+       slash = host.find('/', slash + 1)) {
+    const std::string dir = host.substr(0, slash);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      return ErrorFromErrno(errno, DosError::kPathNotFound);
+    }
+  }
+  return DosError::kNone;
 }
 
 DosClock Dos::Now() {

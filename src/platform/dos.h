@@ -253,16 +253,6 @@ class Dos {
   // file is a hidden sibling named ".vorrand-PID-XXXXXX" (this process's id,
   // six characters that make it unique), locked for as long as it is written.
   [[nodiscard]] DosResult<DosReplacement> BeginReplace(std::string_view path);
-  // Finds out whether `path` could be replaced now: tries to make the new
-  // file beside it (and removes it again) and applies the host's rules for
-  // renaming over it. A file that does not exist has the problems of its
-  // directory.
-  [[nodiscard]] ReplaceProblem CheckReplace(std::string_view path);
-  // Removes from directory `dir_path` the new files of replacements that no
-  // running writer holds (left by a run killed while saving); the count
-  // removed. Nothing else in the directory is touched. kPathNotFound when the
-  // directory does not exist or cannot be listed.
-  [[nodiscard]] DosResult<int> RemoveLeftOverReplacements(std::string_view dir_path);
 
   // Erases a file: kFileNotFound, kPathNotFound, kAccessDenied for a
   // read-only file or a directory.
@@ -300,6 +290,31 @@ class Dos {
   static bool HostIsDirectory(const HostFilePath& path);
   // `path` in CP437, for messages.
   static std::string ShownPath(const HostFilePath& path);
+  // The file that DOS path `path` names, or would name when made, by its
+  // host path; fails only with kInvalidDrive.
+  [[nodiscard]] DosResult<HostFilePath> HostFileOf(std::string_view path) const;
+
+  // Finds out whether `path` could be replaced now: tries to make the new
+  // file beside it (and removes it again) and applies the host's rules for
+  // renaming over it. A file that does not exist has the problems of its
+  // directory.
+  [[nodiscard]] static ReplaceProblem CheckReplace(const HostFilePath& path);
+  // Removes from the directory that holds `file` the new files of
+  // replacements that no running writer holds (left by a run killed while
+  // it saved); the count removed. Nothing else there is touched.
+  // kPathNotFound when the directory cannot be listed.
+  [[nodiscard]] static DosResult<int> RemoveLeftOverReplacements(const HostFilePath& file);
+
+  // Files Vorrand keeps about `file`: beside it, its name with `suffix`
+  // (CP437) appended; and in the user's state directory
+  // ($XDG_STATE_HOME/vorrand, else ~/.local/state/vorrand), named after its
+  // whole host path, each "/" as "%", with `suffix` (nullopt when neither
+  // variable gives an absolute directory).
+  static HostFilePath Beside(const HostFilePath& file, std::string_view suffix);
+  static std::optional<HostFilePath> InStateDirectory(const HostFilePath& file,
+                                                      std::string_view suffix);
+  // Makes the missing directories above `file` (private to the user).
+  [[nodiscard]] static DosError MakeDirectoriesFor(const HostFilePath& file);
   // The DOS path of the host directory `dir` on this map: the letter of the
   // drive whose root holds it (the deepest such, links resolved when the
   // path as written lies on no drive), ":\", then each component below the
