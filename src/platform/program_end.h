@@ -10,6 +10,22 @@
 
 namespace vorrand {
 
+// Undoes, when the program ends through EndProgram or EndWithRunTimeError
+// while it lives, what a step in progress has left half done (the send's
+// work directory in the file area during a wait that Ctrl-C may end). Guards
+// run last made first, each once; a guard that is destroyed runs nothing.
+class EndGuard {
+ public:
+  explicit EndGuard(std::function<void()> undo);
+  ~EndGuard();
+  EndGuard(const EndGuard&) = delete;
+  EndGuard& operator=(const EndGuard&) = delete;
+
+ private:
+  friend void RunEndGuards();
+  std::function<void()> undo_;
+};
+
 // Restores the terminal (when a terminal screen is open) and ends the process
 // with `status`: the quit sequence, the start-up failures and Ctrl-C all end
 // here.
@@ -33,7 +49,8 @@ namespace vorrand {
 void SetEndSignalAction(std::function<void()> action);
 // Whether an action is set; async-signal-safe.
 bool EndSignalsDeferred();
-// Runs the action (once), then ends as EndOnSignal does.
+// Runs the action (once) and the live EndGuards, then ends as EndOnSignal
+// does.
 [[noreturn]] void EndAfterSignal(int signal_number);
 
 // Ends the program with the message of an exhausted heap (status 203, as the

@@ -95,7 +95,9 @@ TEST_F(SendDialogTest, TheNextDialogStartsFromTheValuesGiven) {
 
   // A value left before Esc stays for the next dialog; the one the cursor is
   // in when Esc comes does not.
+  // Esc alone ends the dialog once the second for an Esc 0 has passed.
   Keys({"Backspace", "Backspace", "Backspace", "sysop", "Tab", "Tab", "Alt-D", "3000", "Esc"});
+  ASSERT_TRUE(vt_.WaitForText("Cancelled"));
   EXPECT_EQ(Result(), "Cancelled [SYSOP] [B] [2000]");
 }
 
