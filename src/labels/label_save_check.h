@@ -6,21 +6,23 @@
 
 #include <string_view>
 
+#include "labels/label_file.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 
 namespace vorrand {
 
-// Removes the new files that saves killed part way left beside
-// `label_file` (only those; never one a running save still writes), then
-// finds out whether `label_file` can be replaced. When it cannot, an
-// ErrorBox naming the reason waits for a key (NAME is `name`, the label
-// file's name as the user knows it, "YAPPLBL.SYS"):
-// - "NAME is read-only - changes cannot be saved - Press any key"
-// - "NAME cannot be saved: its directory is not writable - Press any key"
-// - "NAME cannot be saved: only its owner may replace it - Press any key"
+// Removes the new files that saves killed part way left in the label
+// directory (only those; never one a running save still writes), then finds
+// out whether label_dir + "YAPPLBL.SYS" can be replaced. When it cannot, an
+// ErrorBox naming the reason waits for a key:
+// - "YAPPLBL.SYS is read-only - changes cannot be saved - Press any key"
+// - "YAPPLBL.SYS cannot be saved: its directory is not writable - Press any key"
+// - "YAPPLBL.SYS cannot be saved: only its owner may replace it - Press any key"
 // The run goes on either way; the problem found is returned.
-ReplaceProblem PrepareLabelSave(Screen& screen, const HostFilePath& label_file,
-                                std::string_view name);
+ReplaceProblem PrepareLabelSave(Screen& screen, Dos& dos, std::string_view label_dir);
+
+// The same for either BBS's label file; the texts name spec.name.
+ReplaceProblem PrepareLabelSave(Screen& screen, Dos& dos, const LabelFileSpec& spec);
 
 }  // namespace vorrand

@@ -253,6 +253,16 @@ class Dos {
   // file is a hidden sibling named ".vorrand-PID-XXXXXX" (this process's id,
   // six characters that make it unique), locked for as long as it is written.
   [[nodiscard]] DosResult<DosReplacement> BeginReplace(std::string_view path);
+  // Finds out whether `path` could be replaced now: tries to make the new
+  // file beside it (and removes it again) and applies the host's rules for
+  // renaming over it. A file that does not exist has the problems of its
+  // directory.
+  [[nodiscard]] ReplaceProblem CheckReplace(std::string_view path);
+  // Removes from directory `dir_path` the new files of replacements that no
+  // running writer holds (left by a run killed while saving); the count
+  // removed. Nothing else in the directory is touched. kPathNotFound when the
+  // directory does not exist or cannot be listed.
+  [[nodiscard]] DosResult<int> RemoveLeftOverReplacements(std::string_view dir_path);
 
   // Erases a file: kFileNotFound, kPathNotFound, kAccessDenied for a
   // read-only file or a directory.
@@ -285,6 +295,8 @@ class Dos {
   [[nodiscard]] static DosError Erase(const HostFilePath& path);
   [[nodiscard]] static DosResult<FileFacts> Facts(const HostFilePath& path);
   [[nodiscard]] static DosResult<HostIdentity> Identity(const HostFilePath& path);
+  [[nodiscard]] ReplaceProblem CheckReplace(const HostFilePath& path);
+  [[nodiscard]] static DosResult<int> RemoveLeftOverReplacements(const HostFilePath& dir);
   // Whether `path` names an entry of any kind / an existing directory.
   static bool HostExists(const HostFilePath& path);
   static bool HostIsDirectory(const HostFilePath& path);
@@ -293,18 +305,6 @@ class Dos {
   // The file that DOS path `path` names, or would name when made, by its
   // host path; fails only with kInvalidDrive.
   [[nodiscard]] DosResult<HostFilePath> HostFileOf(std::string_view path) const;
-
-  // Finds out whether `path` could be replaced now: tries to make the new
-  // file beside it (and removes it again) and applies the host's rules for
-  // renaming over it. A file that does not exist has the problems of its
-  // directory.
-  [[nodiscard]] static ReplaceProblem CheckReplace(const HostFilePath& path);
-  // Removes from the directory that holds `file` the new files of
-  // replacements that no running writer holds (left by a run killed while
-  // it saved); the count removed. Nothing else there is touched.
-  // kPathNotFound when the directory cannot be listed.
-  [[nodiscard]] static DosResult<int> RemoveLeftOverReplacements(const HostFilePath& file);
-
   // Files Vorrand keeps about `file`: beside it, its name with `suffix`
   // (CP437) appended; and in the user's state directory
   // ($XDG_STATE_HOME/vorrand, else ~/.local/state/vorrand), named after its
@@ -323,6 +323,12 @@ class Dos {
   // /var/ax25/fbb/fbbdos). Components that do not exist get the DOS name of
   // their spelling. kInvalidDrive when no drive holds `dir`.
   [[nodiscard]] DosResult<std::string> DosDirectoryOf(const HostFilePath& dir) const;
+  // `path` as LinFBB spells a file of its virtual disks: the drive letter,
+  // ":", then a backslash and the host name of each component, in host
+  // bytes ("C:\yapp\keps.zip" for C:\YAPP\KEPS.ZIP); a component that names
+  // nothing keeps the spelling given. kInvalidDrive, kPathNotFound as for a
+  // file to be created.
+  [[nodiscard]] DosResult<std::string> HostSpelledPath(std::string_view path) const;
 
   // The local date and time.
   static DosClock Now();

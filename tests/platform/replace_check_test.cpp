@@ -61,7 +61,8 @@ TEST(CheckReplaceTest, NamesWhatStandsInTheWayOfReplacingTheFile) {
     fs::permissions(tree.Path("FBB/YAPPLBL.SYS"), c.file_mode);
     fs::permissions(tree.Path("FBB"), c.dir_mode);
     const int problem = AsOrdinaryUser([&] {
-      return static_cast<int>(Dos::CheckReplace(HostFilePath{tree.Path("FBB/YAPPLBL.SYS")}));
+      Dos dos({DriveMapping{'C', tree.root()}});
+      return static_cast<int>(dos.CheckReplace("C:\\FBB\\YAPPLBL.SYS"));
     });
     EXPECT_EQ(problem, static_cast<int>(c.problem));
     fs::permissions(tree.Path("FBB"), fs::perms(0755));

@@ -32,7 +32,6 @@ class ReplacementLeftOversTest : public testing::Test {
   ReplacementLeftOversTest() : dos_({DriveMapping{'C', tree_.root()}}) {
     tree_.Write("FBB/YAPPLBL.SYS", "old");
   }
-  HostFilePath LabelFile() const { return HostFilePath{tree_.Path("FBB/YAPPLBL.SYS")}; }
   test::TempTree tree_;
   Dos dos_;
 };
@@ -66,7 +65,7 @@ TEST_F(ReplacementLeftOversTest, RemovesTheFileOfASaveKilledPartWayAndNothingEls
   }
   tree_.MakeDir("FBB/.vorrand-13-abcdef");  // a directory is never ours
 
-  const DosResult<int> removed = Dos::RemoveLeftOverReplacements(LabelFile());
+  const DosResult<int> removed = dos_.RemoveLeftOverReplacements("C:\\FBB");
   ASSERT_TRUE(removed.ok());
   EXPECT_EQ(removed.value, 1);
   std::set<std::string> expected = others;
@@ -86,7 +85,7 @@ TEST_F(ReplacementLeftOversTest, LeavesTheFilesThatRunningWritersHold) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-  const DosResult<int> removed = Dos::RemoveLeftOverReplacements(LabelFile());
+  const DosResult<int> removed = dos_.RemoveLeftOverReplacements("C:\\FBB\\");
   ASSERT_TRUE(removed.ok());
   EXPECT_EQ(removed.value, 0);
   EXPECT_EQ(NamesIn(tree_.Path("FBB")).size(), 3u);
@@ -94,11 +93,10 @@ TEST_F(ReplacementLeftOversTest, LeavesTheFilesThatRunningWritersHold) {
 
   ASSERT_EQ(mine.value.Commit(), DosError::kNone);
   EXPECT_EQ(tree_.Read("FBB/YAPPLBL.SYS"), "new");
-  const DosResult<int> after = Dos::RemoveLeftOverReplacements(LabelFile());
+  const DosResult<int> after = dos_.RemoveLeftOverReplacements("C:\\FBB\\");
   EXPECT_EQ(after.value, 1) << "the other writer's file, no longer held";
   EXPECT_EQ(NamesIn(tree_.Path("FBB")), std::set<std::string>{"YAPPLBL.SYS"});
-  EXPECT_EQ(Dos::RemoveLeftOverReplacements(HostFilePath{tree_.Path("NONE/YAPPLBL.SYS")}).error,
-            DosError::kPathNotFound);
+  EXPECT_EQ(dos_.RemoveLeftOverReplacements("C:\\NONE").error, DosError::kPathNotFound);
 }
 
 }  // namespace
