@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "support/bbs_fixture.h"
 #include "support/pty_terminal.h"
+#include "support/send_run.h"
 
 namespace vorrand::test {
 namespace {
@@ -18,13 +18,8 @@ namespace {
 std::unique_ptr<PtyTerminal> SendDialogForAll(BbsFixture& bbs) {
   bbs.WriteFile("C:\\FILES\\A.ZIP", "A");
   bbs.WriteFile("C:\\FILES\\B.ZIP", "B");
-  std::filesystem::create_symlink(VORRAND_PROGRAM_stand_in_encoder,
-                                  bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
-  std::unique_ptr<PtyTerminal> vt = bbs.Start();
-  EXPECT_TRUE(vt->WaitForText("B.ZIP"));
-  vt->WaitUntilQuiet();
-  vt->SendKeys({"Down", "Down", "F9"});  // past "." and ".."
-  EXPECT_TRUE(vt->WaitForText("Sending: A.ZIP using 7PLUS"));
+  std::unique_ptr<PtyTerminal> vt =
+      OpenSendDialog(bbs, VORRAND_PROGRAM_stand_in_encoder, "A.ZIP", /*tag=*/false);
   vt->SendKeys({"all"});
   vt->WaitUntilQuiet();
   return vt;

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "support/bbs_fixture.h"
 #include "support/pty_terminal.h"
+#include "support/send_run.h"
 
 namespace vorrand::test {
 namespace {
@@ -19,14 +19,8 @@ constexpr char kWaiting[] = "Waiting for the BBS to release C:\\FBB\\MAIL\\MAIL.
 std::unique_ptr<PtyTerminal> WaitingForTheLock(BbsFixture& bbs) {
   bbs.WriteFile("C:\\FILES\\A.ZIP", "A");
   bbs.WriteFile("C:\\FBB\\MAIL\\MAIL.LCK", "");  // the BBS is importing
-  std::filesystem::create_symlink(VORRAND_PROGRAM_stand_in_encoder,
-                                  bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
-  std::unique_ptr<PtyTerminal> vt = bbs.Start();
-  EXPECT_TRUE(vt->WaitForText("A.ZIP"));
-  vt->WaitUntilQuiet();
-  vt->SendKeys({"Down", "Down", "Space", "F9"});  // past "." and ".."
-  EXPECT_TRUE(vt->WaitForText("Sending: A.ZIP using 7PLUS"));
-  vt->WaitUntilQuiet();
+  std::unique_ptr<PtyTerminal> vt =
+      OpenSendDialog(bbs, VORRAND_PROGRAM_stand_in_encoder, "A.ZIP", /*tag=*/true);
   vt->SendKeys({"all", "F10"});
   EXPECT_TRUE(vt->WaitForText(kWaiting));
   vt->WaitUntilQuiet();
