@@ -23,7 +23,8 @@ std::unique_ptr<PtyTerminal> WaitingForTheLock(BbsFixture& bbs) {
       OpenSendDialog(bbs, VORRAND_PROGRAM_stand_in_encoder, "A.ZIP", /*tag=*/true);
   vt->SendKeys({"all", "F10"});
   EXPECT_TRUE(vt->WaitForText(kWaiting));
-  vt->WaitUntilQuiet();
+  // The wait polls for keys.
+  EXPECT_TRUE(vt->WaitUntilWaitingForKey()) << vt->ScreenText();
   return vt;
 }
 
@@ -31,12 +32,12 @@ TEST(LockWaitTest, EscGivesTheSendUpAtOnce) {
   BbsFixture bbs;
   std::unique_ptr<PtyTerminal> vt = WaitingForTheLock(bbs);
   vt->SendKeys({"x", "Down"});  // other keys do nothing
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilWaitingForKey()) << vt->ScreenText();
   EXPECT_TRUE(vt->WaitForText(kWaiting, 100));
   vt->SendKeys({"Esc"});
   // Well within the 30 s the wait would last.
   ASSERT_TRUE(vt->WaitForText("Mail-import file is locked - try again later", 2000));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->Output().find("sent to"), std::string::npos);
   EXPECT_EQ(vt->Text(5, 1, 6), "*A.ZIP");  // the tag stays, the bar where it was
   EXPECT_EQ(vt->Text(23, 73, 78), "1     ");

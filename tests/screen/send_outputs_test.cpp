@@ -26,7 +26,7 @@ TEST(SendOutputsTest, PostsEveryPartOfALongNameInPartOrder) {
       test::OpenSendDialog(bbs, VORRAND_PROGRAM_short_name_encoder, name, /*tag=*/true);
   vt->SendKeys({"all", "Tab", "b", "Alt-D", "100", "F10"});
   ASSERT_TRUE(vt->WaitForText(name + " sent to ALL"));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->Text(5, 1, 1), " ");  // untagged
   EXPECT_EQ(vt->Text(23, 73, 78), "0     ");
 
@@ -53,7 +53,7 @@ TEST(SendOutputsTest, SaysSoAndKeepsTheTagWhenTheEncoderWritesNothing) {
       test::OpenSendDialog(bbs, VORRAND_PROGRAM_silent_encoder, "A.ZIP", /*tag=*/true);
   vt->SendKeys({"all", "F10"});
   ASSERT_TRUE(vt->WaitForText("Nothing posted: 7PLUS wrote no file for A.ZIP"));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->ScreenText().find("Nothing posted"), std::string::npos);  // gone after 1,200 ms
   EXPECT_EQ(vt->Output().find("sent to"), std::string::npos);
   EXPECT_EQ(vt->Text(5, 1, 6), "*A.ZIP");

@@ -12,12 +12,12 @@ std::unique_ptr<PtyTerminal> OpenSendDialog(const BbsFixture& bbs, const char* e
   std::filesystem::create_symlink(encoder, bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
   std::unique_ptr<PtyTerminal> vt = bbs.Start();
   EXPECT_TRUE(vt->WaitForText(name.substr(0, 12)));  // the name column
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   vt->SendKeys({"Down", "Down"});
   if (tag) vt->SendKeys({"Space"});
   vt->SendKeys({"F9"});
   EXPECT_TRUE(vt->WaitForText("Sending: " + std::string(name) + " using 7PLUS"));
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   return vt;
 }
 
