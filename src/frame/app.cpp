@@ -29,7 +29,11 @@
 namespace vorrand {
 namespace {
 
-constexpr char kSavePrompt[] = "Data has been updated - update YAPPLBL.SYS ? [Y/N]: ";
+// The question names the label file: YAPPLBL.SYS or yapplbl.dat, of one
+// length, so that the box is the same for both.
+std::string SavePrompt(std::string_view file_name) {
+  return "Data has been updated - update " + std::string(file_name) + " ? [Y/N]: ";
+}
 constexpr int kSavePromptColumn = 14;
 constexpr int kSavePromptRow = 10;
 
@@ -38,6 +42,7 @@ struct Program {
   Screen& screen;
   Dos& dos;
   BbsConfig config;
+  LabelFileSpec label_file;
   std::string start_directory;
   LabelList labels;
   DirList list;
@@ -60,12 +65,13 @@ std::string AreaDirectory(std::string_view area) {
   if (program.view.dirty) {
     bool answer = false;
     const PromptColours colours{Colour{15, 4}, Colour{14, 4}};
-    AskYesNo(screen, kSavePromptColumn, kSavePromptRow, kSavePrompt, FrameStyle::kDouble, colours,
+    AskYesNo(screen, kSavePromptColumn, kSavePromptRow, SavePrompt(program.label_file.name),
+             FrameStyle::kDouble, colours,
              answer);
     if (answer) {
       // A save that fails ends with its DOS error code, never 0.
       DosError failure = DosError::kNone;
-      (void)SaveLabelFile(screen, program.dos, program.config.label_dir, program.labels, &failure);
+      (void)SaveLabelFile(screen, program.dos, program.label_file, program.labels, &failure);
       status = static_cast<int>(failure);
     }
   }
@@ -126,16 +132,12 @@ BrowserCommands MakeCommands(Program& program) {
   }
   program.view.current_path = program.config.file_area;
 
-  if (program.config.mode == BbsMode::kLinFbb) {
-    // LinFBB's label file has records of its own layout; writing it in
-    // YAPPLBL.SYS's would destroy its labels.
-    screen.WriteLine("Error! - LinFBB's label file " + Dos::ShownPath(program.config.label_file) +
-                     " cannot be read yet");
-    EndProgram(1);
-  }
-  LoadLabelFile(screen, dos, program.config.label_dir, program.labels);
+  program.label_file = program.config.mode == BbsMode::kLinFbb
+                           ? LinFbbLabelFile(program.config.label_file, program.config.callsign)
+                           : Fbb515LabelFile(program.config.label_dir);
+  LoadLabelFile(screen, dos, program.label_file, program.labels);
   SortLabelList(screen, program.labels);
-  (void)PrepareLabelSave(screen, dos, program.config.label_dir);
+  (void)PrepareLabelSave(screen, dos, program.label_file);
   ScanDirectory(screen, dos, program.labels, program.view, program.list);
   DrawFixedScreen(screen);
   const BrowserCommands commands = MakeCommands(program);
@@ -185,7 +187,7 @@ int RunVorrand() {
   }
   Dos dos(std::move(*drives));
 
-  Program program{*screen, dos, {}, {}, {}, {}, {}, {}};
+  Program program{*screen, dos, {}, {}, {}, {}, {}, {}, {}};
   if (linfbb) {
     SetLinFbbConfig(*screen, dos, *linfbb, program.config);
   } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "util/boxes.h"
@@ -122,6 +123,12 @@ void LabelList::Journal(LabelChange::Kind kind, const LabelNode* node, std::stri
 
 LabelNode* LabelList::Insert(LabelNode* before, const LabelRecord& record) {
   LabelNode* node = new LabelNode{nullptr, nullptr, record};
+  if (layout_ != LabelLayout::kFbb515 && !node->record.linfbb) {
+    auto fields = std::make_shared<LinFbbFields>();
+    SetFieldText(fields->owner, owner_);
+    fields->date_creation = NowUtcSeconds();
+    node->record.linfbb = std::move(fields);
+  }
   if (cursor_ == nullptr) {
     cursor_ = node;
   } else if (before == nullptr) {
@@ -166,6 +173,11 @@ void LabelList::SetPath(LabelNode* node, std::string_view path) {
   const std::string old_path(PathOf(node));
   const int occurrence = OccurrenceOf(node);
   SetFieldText(node->record.path, path);
+  if (node->record.linfbb) {
+    auto fields = std::make_shared<LinFbbFields>(*node->record.linfbb);
+    fields->nomfic.fill('\0');
+    node->record.linfbb = std::move(fields);
+  }
   if (sorted_ && !InOrder(node)) sorted_ = false;
   Journal(LabelChange::Kind::kSetPath, node, old_path, occurrence);
 }
@@ -173,7 +185,18 @@ void LabelList::SetPath(LabelNode* node, std::string_view path) {
 void LabelList::SetStamp(LabelNode* node, TimeStamp stamp) {
   const int occurrence = OccurrenceOf(node);
   node->record.stamp = stamp;
+  if (node->record.linfbb) {
+    auto fields = std::make_shared<LinFbbFields>(*node->record.linfbb);
+    fields->date_creation = NowUtcSeconds();
+    node->record.linfbb = std::move(fields);
+  }
   Journal(LabelChange::Kind::kSetStamp, node, PathOf(node), occurrence);
+}
+
+void LabelList::SetFileKind(LabelLayout layout, std::string_view name, std::string_view owner) {
+  layout_ = layout;
+  file_name_ = std::string(name);
+  owner_ = std::string(owner);
 }
 
 void LabelList::AppendLoaded(const LabelRecord& record) {
@@ -295,7 +318,7 @@ void LabelList::SortByPath() {
 }
 
 void SortLabelList(Screen& screen, LabelList& labels) {
-  MessageBox(screen, "Sorting YAPPLBL.SYS records");
+  MessageBox(screen, "Sorting " + labels.file_name() + " records");
   labels.SortByPath();
   screen.CloseWindow();
 }

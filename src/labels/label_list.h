@@ -68,6 +68,10 @@ class LabelList {
   // Links a new node holding `record` before `before` (nullptr: after the last
   // node, or as the only node of an empty list). The cursor does not move,
   // except that an empty list's cursor becomes the new node. Journals kCreate.
+  // In a list of yapplbl.dat a record without LinFBB's fields gets new
+  // ones: no nomfic yet (the next save spells it from the file), the owner
+  // told by SetFileKind, index 0 (Vorrand makes no message), the present UTC
+  // second as date_creation and free zero.
   LabelNode* Insert(LabelNode* before, const LabelRecord& record);
   // Unlinks and releases `node`. The cursor moves to its previous node if it
   // has one, else to its next node (none when the list becomes empty).
@@ -76,8 +80,19 @@ class LabelList {
   // Change one field of a node's record (through SetFieldText for texts).
   void SetLabel(LabelNode* node, std::string_view text);
   void SetLabelBytes(LabelNode* node, const std::array<char, 40>& bytes);
+  // A record with LinFBB's fields loses its nomfic, which the next save
+  // spells from the file (see SaveLabelFile).
   void SetPath(LabelNode* node, std::string_view path);
+  // A record with LinFBB's fields also gets the present UTC second as its
+  // date_creation: a touch.
   void SetStamp(LabelNode* node, TimeStamp stamp);
+
+  // The label file the list belongs to: its layout, its name in messages
+  // ("YAPPLBL.SYS" until told otherwise) and the owner of the records made
+  // for yapplbl.dat.
+  void SetFileKind(LabelLayout layout, std::string_view name, std::string_view owner);
+  LabelLayout layout() const { return layout_; }
+  const std::string& file_name() const { return file_name_; }
 
   // Appends a node at the end without journalling and makes it the cursor
   // node: used while loading (cheap when the cursor is on the last node).
@@ -116,6 +131,9 @@ class LabelList {
   bool sorted_ = true;
   std::vector<LabelChange> journal_;
   LoadedFileFacts loaded_;
+  LabelLayout layout_ = LabelLayout::kFbb515;
+  std::string file_name_ = kLabelFileName;
+  std::string owner_;
 };
 
 // Sorts by Path under the notice "Sorting YAPPLBL.SYS records": exactly the

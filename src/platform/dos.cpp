@@ -715,6 +715,8 @@ struct Dos::Impl {
   static DosError EraseAt(const std::string& host);
   static DosResult<FileFacts> FactsAt(const std::string& host);
   static DosResult<HostIdentity> IdentityAt(const std::string& host);
+  static ReplaceProblem ReplaceProblemOf(DosReplacement& replacement);
+  static DosResult<int> RemoveLeftOversIn(const std::string& host_dir);
 };
 
 DosResult<DosFile> Dos::Impl::OpenExisting(const std::string& host, bool write) {
@@ -1072,6 +1074,15 @@ DosResult<std::string> Dos::HostPath(std::string_view path) const {
   return {std::move(host), DosError::kNone};
 }
 
+DosResult<std::string> Dos::HostSpelledPath(std::string_view path) const {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return {std::string(), located.error};
+  std::string spelled = std::string(1, impl_->drives[located.value.drive].letter) + ":";
+  if (located.value.components.empty()) spelled += '\\';
+  for (const Component& component : located.value.components) spelled += '\\' + component.host;
+  return {std::move(spelled), DosError::kNone};
+}
+
 ReplaceProblem Dos::CheckReplace(std::string_view path) {
   DosResult<DosReplacement> replacement = BeginReplace(path);
   if (!replacement.ok()) {
@@ -1083,8 +1094,22 @@ ReplaceProblem Dos::CheckReplace(std::string_view path) {
     }
     return ReplaceProblem::kDirectoryNotWritable;
   }
-  const std::string target = replacement.value.host_target_;
-  replacement.value.Abandon();
+  return Impl::ReplaceProblemOf(replacement.value);
+}
+
+ReplaceProblem Dos::CheckReplace(const HostFilePath& path) {
+  DosResult<DosReplacement> replacement = BeginReplace(path);
+  if (!replacement.ok()) {
+    struct stat st;
+    if (StatHost(path.path, &st) && IsReadOnly(st)) return ReplaceProblem::kReadOnly;
+    return ReplaceProblem::kDirectoryNotWritable;
+  }
+  return Impl::ReplaceProblemOf(replacement.value);
+}
+
+ReplaceProblem Dos::Impl::ReplaceProblemOf(DosReplacement& replacement) {
+  const std::string target = replacement.host_target_;
+  replacement.Abandon();
   // In a sticky directory only the owner of a file, of the directory, or
   // root may rename over the file.
   const std::size_t slash = target.rfind('/');
@@ -1101,7 +1126,14 @@ ReplaceProblem Dos::CheckReplace(std::string_view path) {
 DosResult<int> Dos::RemoveLeftOverReplacements(std::string_view dir_path) {
   DosResult<Located> located = impl_->Locate(dir_path, false);
   if (!located.ok()) return {0, located.error};
-  const std::string& host_dir = located.value.host_path;
+  return Impl::RemoveLeftOversIn(located.value.host_path);
+}
+
+DosResult<int> Dos::RemoveLeftOverReplacements(const HostFilePath& dir) {
+  return Impl::RemoveLeftOversIn(dir.path);
+}
+
+DosResult<int> Dos::Impl::RemoveLeftOversIn(const std::string& host_dir) {
   DIR* dir = ::opendir(host_dir.c_str());
   if (dir == nullptr) return {0, ErrorFromErrno(errno, DosError::kPathNotFound)};
   std::vector<std::string> names;

@@ -295,6 +295,8 @@ class Dos {
   [[nodiscard]] static DosError Erase(const HostFilePath& path);
   [[nodiscard]] static DosResult<FileFacts> Facts(const HostFilePath& path);
   [[nodiscard]] static DosResult<HostIdentity> Identity(const HostFilePath& path);
+  [[nodiscard]] ReplaceProblem CheckReplace(const HostFilePath& path);
+  [[nodiscard]] static DosResult<int> RemoveLeftOverReplacements(const HostFilePath& dir);
   // Whether `path` names an entry of any kind / an existing directory.
   static bool HostExists(const HostFilePath& path);
   static bool HostIsDirectory(const HostFilePath& path);
@@ -308,6 +310,12 @@ class Dos {
   // /var/ax25/fbb/fbbdos). Components that do not exist get the DOS name of
   // their spelling. kInvalidDrive when no drive holds `dir`.
   [[nodiscard]] DosResult<std::string> DosDirectoryOf(const HostFilePath& dir) const;
+  // `path` as LinFBB spells a file of its virtual disks: the drive letter,
+  // ":", then a backslash and the host name of each component, in host
+  // bytes ("C:\yapp\keps.zip" for C:\YAPP\KEPS.ZIP); a component that names
+  // nothing keeps the spelling given. kInvalidDrive, kPathNotFound as for a
+  // file to be created.
+  [[nodiscard]] DosResult<std::string> HostSpelledPath(std::string_view path) const;
 
   // The local date and time.
   static DosClock Now();

@@ -217,7 +217,11 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
   // that the file keeps its tag.
   const std::vector<std::string> outputs = OutputFiles(dos);
   if (outputs.empty()) {
-    TimedNotice(screen, "Nothing posted: 7PLUS wrote no file for " + std::string(name), kNoticeMs);
+    constexpr std::string_view kNothingPosted = "Nothing posted: 7PLUS wrote no file for ";
+    TimedNotice(
+        screen,
+        std::string(kNothingPosted) + ShortenText(name, kNoticeRoom - kNothingPosted.size()),
+        kNoticeMs);
     return PostResult::kFailed;
   }
 

@@ -472,8 +472,9 @@ TEST_F(FileCommandsTest, ALabelledFileWhoseNewPathWouldNotFitIsRefused) {
     } else {
       Copy(destination);
     }
-    // The notice shows the first 75 characters.
-    EXPECT_EQ(Notices().end()[-2], ("Path too long: " + destination + "A.ZIP").substr(0, 75));
+    // The notice gives way in the middle of the directories, keeping the name.
+    EXPECT_EQ(Notices().end()[-2], "Path too long: C:\\UP\\" + std::string(21, 'D') + "..." +
+                                       std::string(24, 'D') + "\\A.ZIP");
     EXPECT_TRUE(tree_.Exists("FILES/A.ZIP"));
     EXPECT_FALSE(tree_.Exists("UP/" + deep + "/A.ZIP"));
     EXPECT_EQ(Paths(), std::vector<std::string>{"C:\\FILES\\A.ZIP"});

@@ -491,7 +491,9 @@ TEST_F(CommandsScreenTest, APathTooLongForTheLabelFileIsRefused) {
   vt_->SendKeys({"F5"});
   ASSERT_TRUE(vt_->WaitForText("[ Copy files to: ]"));
   vt_->SendKeys({"Alt-D", "C:\\UP\\" + deep, "Enter"});
-  ASSERT_TRUE(vt_->WaitForText("Path too long: C:\\UP\\DDDD")) << vt_->ScreenText();
+  // The notice gives way in the middle of the directories; the name stays.
+  ASSERT_TRUE(vt_->WaitForText("Path too long: C:\\UP\\D...DDDD\\" + labelled))
+      << vt_->ScreenText();
   Settle();
   Rescanned();
   GoTo(unlabelled);
