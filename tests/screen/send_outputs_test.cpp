@@ -25,10 +25,10 @@ std::unique_ptr<PtyTerminal> OpenSendDialog(test::BbsFixture& bbs, const char* e
   std::filesystem::create_symlink(encoder, bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
   std::unique_ptr<PtyTerminal> vt = bbs.Start();
   EXPECT_TRUE(vt->WaitForText(name.substr(0, 12)));  // the name column
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   vt->SendKeys({"Down", "Down", "Space", "F9"});  // past "." and ".."
   EXPECT_TRUE(vt->WaitForText("Sending: " + name + " using 7PLUS"));
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   return vt;
 }
 
@@ -40,7 +40,7 @@ TEST(SendOutputsTest, PostsEveryPartOfALongNameInPartOrder) {
       OpenSendDialog(bbs, VORRAND_PROGRAM_short_name_encoder, name, 1050);
   vt->SendKeys({"all", "Tab", "b", "Alt-D", "100", "F10"});
   ASSERT_TRUE(vt->WaitForText(name + " sent to ALL"));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->Text(5, 1, 1), " ");  // untagged
   EXPECT_EQ(vt->Text(23, 73, 78), "0     ");
 
@@ -66,7 +66,7 @@ TEST(SendOutputsTest, SaysSoAndKeepsTheTagWhenTheEncoderWritesNothing) {
       OpenSendDialog(bbs, VORRAND_PROGRAM_silent_encoder, "A.ZIP", 10);
   vt->SendKeys({"all", "F10"});
   ASSERT_TRUE(vt->WaitForText("Nothing posted: 7PLUS wrote no file for A.ZIP"));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->ScreenText().find("Nothing posted"), std::string::npos);  // gone after 1,200 ms
   EXPECT_EQ(vt->Output().find("sent to"), std::string::npos);
   EXPECT_EQ(vt->Text(5, 1, 6), "*A.ZIP");
