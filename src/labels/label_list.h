@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "labels/label_file.h"
@@ -137,6 +138,9 @@ class LabelList {
   const std::vector<LabelChange>& journal() const { return journal_; }
   // Forgets the changes journalled so far: the file on disk holds them.
   void ClearJournal() { journal_.clear(); }
+  // Takes `journal` as the changes made since loading: those of an earlier
+  // run that this list already holds replayed (label_recovery.h).
+  void AdoptJournal(std::vector<LabelChange> journal) { journal_ = std::move(journal); }
   LoadedFileFacts& loaded() { return loaded_; }
   const LoadedFileFacts& loaded() const { return loaded_; }
 
