@@ -68,25 +68,21 @@ int StartCode(ChildStart start) {
   return kAccessDenied;
 }
 
-int StartAndWait(Screen& screen, Dos& dos, std::string_view program_path,
+int StartAndWait(Screen& screen, Dos& dos, const std::string& host_program,
                  const std::vector<std::string>& arguments) {
-  const DosResult<std::string> program = dos.HostPath(program_path);
-  if (!program.ok()) {
-    return program.error == DosError::kFileNotFound ? kFileNotFound : kPathNotFound;
-  }
   std::vector<std::string> host_arguments;
   host_arguments.reserve(arguments.size() + 1);
-  host_arguments.push_back(program.value);
+  host_arguments.push_back(host_program);
   for (const std::string& argument : arguments) {
     host_arguments.push_back(argument.find('\\') != std::string::npos ? HostArgument(dos, argument)
                                                                       : Cp437ToUtf8(argument));
   }
   // A program that cannot start leaves the terminal to this program.
-  if (const std::optional<ChildStart> problem = StartProblem(program.value)) {
+  if (const std::optional<ChildStart> problem = StartProblem(host_program)) {
     return StartCode(*problem);
   }
   screen.SuspendForChild();
-  const ChildStart start = RunChildProcess(program.value, host_arguments);
+  const ChildStart start = RunChildProcess(host_program, host_arguments);
   screen.ResumeAfterChild();
   return StartCode(start);
 }
@@ -110,7 +106,18 @@ int RunProgram(Screen& screen, Dos& dos, std::string_view program_path,
 
 int RunProgramArgs(Screen& screen, Dos& dos, std::string_view program_path,
                    const std::vector<std::string>& arguments) {
-  const int code = StartAndWait(screen, dos, program_path, arguments);
+  const DosResult<std::string> program = dos.HostPath(program_path);
+  const int code = !program.ok() ? (program.error == DosError::kFileNotFound ? kFileNotFound
+                                                                              : kPathNotFound)
+                                 : StartAndWait(screen, dos, program.value, arguments);
+  if (code != kRan) ShowRunError(screen, code);
+  return code;
+}
+
+int RunPathProgramArgs(Screen& screen, Dos& dos, std::string_view name,
+                       const std::vector<std::string>& arguments) {
+  const std::optional<std::string> program = FindProgramOnPath(name);
+  const int code = program ? StartAndWait(screen, dos, *program, arguments) : kFileNotFound;
   if (code != kRan) ShowRunError(screen, code);
   return code;
 }

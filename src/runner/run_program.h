@@ -29,6 +29,12 @@ int RunProgram(Screen& screen, Dos& dos, std::string_view program_path,
 int RunProgramArgs(Screen& screen, Dos& dos, std::string_view program_path,
                    const std::vector<std::string>& arguments);
 
+// As RunProgramArgs, for the program `name` that PATH holds (found as
+// FindProgramOnPath does: absolute directories only, an executable file):
+// 2, program not found, when no directory of PATH holds it.
+int RunPathProgramArgs(Screen& screen, Dos& dos, std::string_view name,
+                       const std::vector<std::string>& arguments);
+
 // Shows the message of result `code` for 1,200 ms ("Dos-shell error 2: File
 // not found", ..., "Dos-shell: Program interrupted" for kRunInterrupted).
 void ShowRunError(Screen& screen, int code);

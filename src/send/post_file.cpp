@@ -23,6 +23,12 @@ constexpr int kLockPollMs = 250;
 constexpr int kLockWaitMs = 30000;
 constexpr std::int64_t kStaleLockNs = 3600LL * 1000 * 1000 * 1000;
 
+// How often the blocks are written again when the BBS unlinked the
+// mail-import file just after they were written. It unlinks only at the end
+// of a file it has read, so a second round finds a new file; the rest guards
+// against a BBS restarted at that moment.
+constexpr int kWriteRounds = 3;
+
 // `name` up to its first ".": the encoder names its output files after it.
 std::string_view BaseName(std::string_view name) { return name.substr(0, name.find('.')); }
 
@@ -137,6 +143,12 @@ class ImportLock {
   bool held_ = false;
 };
 
+// The message block of one output file, as appended.
+struct OutputBlock {
+  std::string output;  // the output file's name
+  std::string bytes;
+};
+
 // One message block: header, title, an empty line, then the output file's
 // lines up to its end or a Ctrl-Z. nullopt when the file cannot be read.
 std::optional<std::string> MessageBlock(Dos& dos, const std::string& header,
@@ -168,6 +180,73 @@ std::vector<std::string> OutputFiles(Dos& dos, std::string_view name) {
   return outputs;
 }
 
+// How one writing of the blocks went.
+enum class Appended : std::uint8_t { kWritten, kTakenMeanwhile, kFailed };
+
+// Appends `blocks` to the mail-import file under its lock; each block shows
+// its progress notice. kWritten when every block was written and the import
+// path still names the file written once the lock is removed.
+// kTakenMeanwhile when the blocks were written but the BBS, having read the
+// file to its end before the lock was taken, unlinked it meanwhile: what was
+// written went with it. kFailed after its notice (or, for a block that could
+// not be written whole, after that block was taken back).
+Appended AppendBlocks(Screen& screen, Dos& dos, const PostTarget& target,
+                      const std::vector<OutputBlock>& blocks) {
+  HostIdentity written;
+  {
+    ImportLock lock(dos, LockFileName(target.mail_import));
+    switch (lock.Take(screen)) {
+      case ImportLock::Outcome::kHeld:
+        break;
+      case ImportLock::Outcome::kLocked:
+        TimedNotice(screen, "Mail-import file is locked - try again later", kNoticeMs);
+        return Appended::kFailed;
+      case ImportLock::Outcome::kCannotCreate:
+        // The lock lies beside the mail-import file: what keeps it from being
+        // made keeps the mail-import file from being made too.
+        TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
+        return Appended::kFailed;
+    }
+
+    DosResult<DosFile> mail = dos.AppendText(target.mail_import);
+    if (!mail.ok()) {
+      TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
+      return Appended::kFailed;
+    }
+    const DosResult<HostIdentity> identity = mail.value.Identity();
+    for (const OutputBlock& block : blocks) {
+      MessageBox(screen, "Moving " + block.output + " to mail-import file");
+      const DosResult<std::int64_t> block_start = mail.value.Position();
+      const DosError error = mail.value.Write(block.bytes);
+      screen.CloseWindow();
+      if (error != DosError::kNone) {
+        // A block cut off part way would run into the next one appended and
+        // spoil both messages for the BBS: it is taken back.
+        if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
+        TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
+        return Appended::kFailed;
+      }
+    }
+    if (mail.value.Close() != DosError::kNone) {
+      TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
+      return Appended::kFailed;
+    }
+    // Without the identity nothing can be told; the file is taken as kept.
+    if (!identity.ok()) return Appended::kWritten;
+    written = identity.value;
+  }
+  // The BBS reads the file one message at a time, each under the lock, and
+  // unlinks it at its end just after releasing the lock for the last time,
+  // without taking it again. A file gone this soon after the lock was removed
+  // went in that unlink, unread: reading blocks written under the lock would
+  // have needed the lock again.
+  const DosResult<HostIdentity> now = dos.Identity(target.mail_import);
+  if (now.error == DosError::kFileNotFound || (now.ok() && now.value != written)) {
+    return Appended::kTakenMeanwhile;
+  }
+  return Appended::kWritten;
+}
+
 }  // namespace
 
 int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
@@ -188,51 +267,33 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
   // that may be posted: its output files would be an incomplete set.
   if (ran != 0) return kPostFailed;
 
-  ImportLock lock(dos, LockFileName(target.mail_import));
-  switch (lock.Take(screen)) {
-    case ImportLock::Outcome::kHeld:
-      break;
-    case ImportLock::Outcome::kLocked:
-      TimedNotice(screen, "Mail-import file is locked - try again later", kNoticeMs);
-      return kPostFailed;
-    case ImportLock::Outcome::kCannotCreate:
-      // The lock lies beside the mail-import file: what keeps it from being
-      // made keeps the mail-import file from being made too.
-      TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
-      return kPostFailed;
-  }
-
-  DosResult<DosFile> mail = dos.AppendText(target.mail_import);
-  if (!mail.ok()) {
-    TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
-    return kPostFailed;
-  }
-
+  // The blocks are made before the lock is taken, so that the BBS waits no
+  // longer than the writing takes. An output file that cannot be read ends
+  // the posting; the blocks before it are still posted.
   const std::int16_t count = CountFiles(dos);
   const std::string header = HeaderLine(options, target.callsign);
-  const std::vector<std::string> outputs =
-      count > 0 ? OutputFiles(dos, name) : std::vector<std::string>{};
-  for (const std::string& output : outputs) {
-    const std::optional<std::string> block = MessageBlock(dos, header, output, count);
-    if (!block) return kPostFailed;
-    MessageBox(screen, "Moving " + output + " to mail-import file");
-    const DosResult<std::int64_t> block_start = mail.value.Position();
-    const DosError written = mail.value.Write(*block);
-    screen.CloseWindow();
-    if (written != DosError::kNone) {
-      // A block cut off part way would run into the next one appended and
-      // spoil both messages for the BBS: it is taken back.
-      if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
-      TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
-      return kPostFailed;
+  std::vector<OutputBlock> blocks;
+  bool all_read = true;
+  for (const std::string& output :
+       count > 0 ? OutputFiles(dos, name) : std::vector<std::string>{}) {
+    std::optional<std::string> bytes = MessageBlock(dos, header, output, count);
+    if (!bytes) {
+      all_read = false;
+      break;
     }
-    static_cast<void>(dos.Erase(output));
+    blocks.push_back({output, std::move(*bytes)});
   }
-  if (mail.value.Close() != DosError::kNone) {
+
+  Appended appended = Appended::kTakenMeanwhile;
+  for (int round = 0; round < kWriteRounds && appended == Appended::kTakenMeanwhile; ++round) {
+    appended = AppendBlocks(screen, dos, target, blocks);
+  }
+  if (appended == Appended::kTakenMeanwhile) {
     TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
     return kPostFailed;
   }
-  return kPosted;
+  if (appended == Appended::kFailed) return kPostFailed;
+  return all_read ? kPosted : kPostFailed;
 }
 
 }  // namespace vorrand
