@@ -16,6 +16,7 @@
 #include "commands/file_commands.h"
 #include "commands/label_edit.h"
 #include "frame/config.h"
+#include "labels/label_file.h"
 #include "labels/label_list.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -124,6 +125,13 @@ BrowserCommands MakeCommands(Program& program) {
   }
   program.view.current_path = program.config.file_area;
 
+  if (program.config.mode == BbsMode::kLinFbb) {
+    // LinFBB's label file has records of its own layout; writing it in
+    // YAPPLBL.SYS's would destroy its labels.
+    screen.WriteLine("Error! - LinFBB's label file " + Dos::ShownPath(program.config.label_file) +
+                     " cannot be read yet");
+    EndProgram(1);
+  }
   LoadLabelFile(screen, dos, program.config.label_dir, program.labels);
   SortLabelList(screen, program.labels);
   ScanDirectory(screen, dos, program.labels, program.view, program.list);
@@ -157,8 +165,18 @@ int RunVorrand() {
     screen->NoteLine("Wait....");
   }
 
+  // FBB, when set, chooses FBB 5.15; else LinFBB's fbb.conf, when there is
+  // one. With neither, ReadBbsConfig reports the unset FBB.
+  const char* drive_map = std::getenv("VORRAND_DRIVES");
+  const char* fbb = std::getenv("FBB");
+  std::optional<FbbConf> linfbb;
+  if (fbb == nullptr || *fbb == '\0') {
+    const HostFilePath conf_path = FbbConfPath();
+    if (Dos::HostExists(conf_path)) linfbb = ReadFbbConf(*screen, conf_path);
+  }
+
   std::optional<std::vector<DriveMapping>> drives =
-      ParseDriveMap(std::getenv("VORRAND_DRIVES"), &problem);
+      linfbb ? LinFbbDrives(*screen, *linfbb, drive_map) : ParseDriveMap(drive_map, &problem);
   if (!drives) {
     screen->WriteLine("Error! - " + Utf8ToCp437(problem));
     EndProgram(1);
@@ -166,7 +184,11 @@ int RunVorrand() {
   Dos dos(std::move(*drives));
 
   Program program{*screen, dos, {}, {}, {}, {}, {}, {}};
-  ReadBbsConfig(*screen, dos, program.config);
+  if (linfbb) {
+    SetLinFbbConfig(*screen, dos, *linfbb, program.config);
+  } else {
+    ReadBbsConfig(*screen, dos, program.config);
+  }
   MainFlow(program);
 }
 

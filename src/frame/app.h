@@ -1,6 +1,7 @@
 #pragma once
 // The program frame: the start-up order, the main flow into the browser and
-// the quit sequence. main() calls RunVorrand and nothing else.
+// the quit sequence. main() answers the command line (command_line.h) and
+// then calls RunVorrand.
 
 namespace vorrand {
 

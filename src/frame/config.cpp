@@ -1,5 +1,9 @@
 #include "frame/config.h"
 
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/cp437.h"
 #include "platform/program_end.h"
 #include "util/text.h"
 
@@ -20,7 +24,178 @@ std::string ReadRawLine(DosFile& file) {
   return line.value ? Cap255(*line.value) : std::string();
 }
 
+constexpr char kDefaultFbbConf[] = "/etc/ax25/fbb/fbb.conf";
+constexpr std::size_t kFbbDosDisks = 8;
+constexpr char kLabelFileLinFbb[] = "/yapplbl.dat";
+
+// A start-up failure: one plain line, status 1.
+[[noreturn]] void EndWithError(Screen& screen, const std::string& text) {
+  screen.WriteLine("Error! - " + text);
+  EndProgram(1);
+}
+
+// The file area must lie on a drive: the browser walks it in DOS paths.
+[[noreturn]] void EndWithAreaOnNoDrive(Screen& screen, const FbbConf& conf) {
+  EndWithError(screen, "The yapp directory " + Dos::ShownPath(conf.yapp) + " of " +
+                           Dos::ShownPath(conf.file) +
+                           " lies on no drive (fbbdos, VORRAND_DRIVES)");
+}
+
+std::string_view TrimBlanksAndTabs(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// LinFBB names a setting by the first 4 letters of its key, case ignored.
+bool KeyNames(std::string_view key, std::string_view setting) {
+  if (key.size() < 4) return false;
+  return UpperCopy(key.substr(0, 4)) == UpperCopy(setting.substr(0, 4));
+}
+
+// Reads fbb.conf line by line; `where` is the text naming the current line.
+class FbbConfReader {
+ public:
+  FbbConfReader(Screen& screen, const HostFilePath& file)
+      : screen_(screen), shown_(Dos::ShownPath(file)) {}
+
+  [[noreturn]] void Fail(const std::string& problem) const {
+    EndWithError(screen_, shown_ + ", line " + std::to_string(line_) + ": " + problem);
+  }
+  [[noreturn]] void FailFile(const std::string& problem) const {
+    EndWithError(screen_, shown_ + ": " + problem);
+  }
+  const std::string& shown() const { return shown_; }
+  void NextLine() { ++line_; }
+
+  // An absolute host path, else the failure naming the line.
+  HostFilePath PathValue(std::string_view key, std::string_view value) const {
+    if (value.empty() || value.front() != '/') {
+      Fail(std::string(key) + " \"" + Utf8ToCp437(value) + "\" is not an absolute path");
+    }
+    return HostFilePath{std::string(value)};
+  }
+
+  std::array<std::optional<HostFilePath>, kFbbDosDisks> Disks(std::string_view value) const {
+    std::array<std::optional<HostFilePath>, kFbbDosDisks> disks;
+    std::size_t index = 0;
+    while (true) {
+      const std::size_t comma = value.find(',');
+      const std::string_view place = TrimBlanksAndTabs(value.substr(0, comma));
+      if (index == kFbbDosDisks) Fail("fbbdos lists more than 8 disks");
+      if (!place.empty() && place != "*") {
+        const std::string disk = std::string("fbbdos disk ") + static_cast<char>('A' + index) + ":";
+        disks[index] = PathValue(disk, place);
+      }
+      ++index;
+      if (comma == std::string_view::npos) break;
+      value.remove_prefix(comma + 1);
+    }
+    return disks;
+  }
+
+ private:
+  Screen& screen_;
+  std::string shown_;
+  int line_ = 0;
+};
+
 }  // namespace
+
+HostFilePath FbbConfPath() {
+  const char* value = std::getenv("FBBCONF");
+  if (value != nullptr && *value != '\0') return HostFilePath{value};
+  return HostFilePath{kDefaultFbbConf};
+}
+
+FbbConf ReadFbbConf(Screen& screen, const HostFilePath& file) {
+  FbbConf conf;
+  conf.file = file;
+  conf.data = HostFilePath{"/var/ax25/fbb"};
+  conf.yapp = HostFilePath{"/var/ax25/fbb/fbbdos/yapp"};
+  conf.import = HostFilePath{"/var/ax25/fbb/mail/mail.in"};
+  conf.fbbdos[2] = HostFilePath{"/var/ax25/fbb/fbbdos"};
+
+  FbbConfReader reader(screen, file);
+  DosResult<DosFile> opened = Dos::Open(file, /*write=*/false);
+  if (!opened.ok()) EndWithError(screen, "Could not open: " + reader.shown());
+  std::optional<std::string> callsign;
+  while (true) {
+    reader.NextLine();
+    DosResult<std::optional<std::string>> read = opened.value.ReadLine();
+    if (!read.ok()) reader.Fail(std::string("could not be read: ") + DosErrorText(read.error));
+    if (!read.value) break;
+    const std::string_view line = TrimBlanksAndTabs(*read.value);
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) reader.Fail("no \"=\" in \"" + Utf8ToCp437(line) + "\"");
+    const std::string_view key = TrimBlanksAndTabs(line.substr(0, equals));
+    const std::string_view value = TrimBlanksAndTabs(line.substr(equals + 1));
+    if (key.empty()) reader.Fail("no key before \"=\"");
+    if (KeyNames(key, "callsign")) {
+      callsign = UpperCopy(Utf8ToCp437(value));
+    } else if (KeyNames(key, "data")) {
+      conf.data = reader.PathValue("data", value);
+    } else if (KeyNames(key, "fbbdos")) {
+      conf.fbbdos = reader.Disks(value);
+    } else if (KeyNames(key, "yapp")) {
+      conf.yapp = reader.PathValue("yapp", value);
+    } else if (KeyNames(key, "import")) {
+      conf.import = reader.PathValue("import", value);
+    }
+  }
+  (void)opened.value.Close();  // only read: a failing close loses nothing
+  if (!callsign) reader.FailFile("no callsign line");
+  if (!callsign->empty() && callsign->back() == '.') callsign->pop_back();
+  if (callsign->empty()) reader.FailFile("the callsign is empty");
+  conf.callsign = Cap255(*callsign);
+  return conf;
+}
+
+std::vector<DriveMapping> LinFbbDrives(Screen& screen, const FbbConf& conf, const char* drive_map) {
+  std::vector<DriveMapping> overrides;
+  if (drive_map != nullptr && *drive_map != '\0') {
+    std::string problem;
+    std::optional<std::vector<DriveMapping>> parsed = ParseDriveMap(drive_map, &problem);
+    if (!parsed) EndWithError(screen, Utf8ToCp437(problem));
+    overrides = std::move(*parsed);
+  }
+  std::vector<DriveMapping> drives;
+  for (std::size_t index = 0; index < conf.fbbdos.size(); ++index) {
+    const std::optional<HostFilePath>& disk = conf.fbbdos[index];
+    // A disk whose directory is missing is no drive, as a DOS drive without
+    // its disk: only what lies on it is out of reach.
+    if (!disk || !Dos::HostIsDirectory(*disk)) continue;
+    drives.push_back({static_cast<char>('A' + index), disk->path});
+  }
+  for (const DriveMapping& mapping : overrides) {
+    bool replaced = false;
+    for (DriveMapping& drive : drives) {
+      if (drive.letter == mapping.letter) {
+        drive.host_dir = mapping.host_dir;
+        replaced = true;
+      }
+    }
+    if (!replaced) drives.push_back(mapping);
+  }
+  if (drives.empty()) EndWithAreaOnNoDrive(screen, conf);
+  return drives;
+}
+
+void SetLinFbbConfig(Screen& screen, const Dos& dos, const FbbConf& conf, BbsConfig& config) {
+  config = BbsConfig{};
+  config.mode = BbsMode::kLinFbb;
+  config.callsign = conf.callsign;
+  config.conf_file = conf.file;
+  std::string data = conf.data.path;
+  while (data.size() > 1 && data.back() == '/') data.pop_back();
+  config.label_file = HostFilePath{(data == "/" ? std::string() : data) + kLabelFileLinFbb};
+  config.import_file = conf.import;
+  const DosResult<std::string> area = dos.DosDirectoryOf(conf.yapp);
+  if (!area.ok()) EndWithAreaOnNoDrive(screen, conf);
+  config.file_area = Cap255(area.value);
+}
 
 std::string ReadValueLine(DosFile& file) {
   while (true) {

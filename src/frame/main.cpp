@@ -1,3 +1,9 @@
-#include "frame/app.h"
+#include <optional>
 
-int main() { return vorrand::RunVorrand(); }
+#include "frame/app.h"
+#include "frame/command_line.h"
+
+int main(int argc, char** argv) {
+  if (const std::optional<int> status = vorrand::AnswerCommandLine(argc, argv)) return *status;
+  return vorrand::RunVorrand();
+}

@@ -1,7 +1,8 @@
 #pragma once
 // The label file YAPPLBL.SYS: a headerless run of 128-byte records, each the
-// full DOS path of a file, its label and a time stamp. This unit reads and
-// writes whole files; the list in memory is label_list.h.
+// full DOS path of a file, its label and a time stamp. This unit holds the
+// record format and reads and writes whole files into and out of the list in
+// memory, which is label_list.h.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include "util/calendar.h"
 
 namespace vorrand {
+
+class LabelList;
 
 inline constexpr std::size_t kLabelRecordSize = 128;
 inline constexpr std::size_t kPathFieldSize = 80;
@@ -58,5 +61,46 @@ class FileHash {
 
 // The FileHash of `bytes` taken as one block.
 std::uint64_t FileHashOf(std::span<const char> bytes);
+
+// Builds `labels` from label_dir + "YAPPLBL.SYS" (label_dir ends with a
+// backslash), in the file's order, with a new journal; labels.loaded() then
+// holds the file's size, time and hash. The file cannot be opened for reading
+// and writing: ErrorBox "Could not open YAPPLBL.SYS - Press any key to exit",
+// a line end, status 1. A length that is not a multiple of 128: run-time
+// error 100 before a record is taken (nothing is written); a failing read:
+// run-time error with its DOS code. A 0-byte file gives an empty list. The
+// cursor ends on the first node.
+void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelList& labels);
+
+// How a save ended.
+enum class SaveResult : std::uint8_t {
+  kSaved,
+  kMerged,        // the file had changed on disk; this run's changes were merged in
+  kCannotCreate,  // "Could not open YAPPLBL.SYS - Press any key to exit" shown
+  kWriteFailed,   // "Could not write YAPPLBL.SYS - Press any key to exit" shown
+};
+
+// Writes the list to label_dir + "YAPPLBL.SYS" atomically: a new file in the
+// label directory, forced to the disk, given the old file's permission bits
+// and renamed over the old one, so that the old file stays whole until the
+// new one is. An empty list gives a 0-byte file. The cursor is left on the
+// last node.
+// - The new file cannot be created (a read-only label file, a wrong
+//   directory): ErrorBox "Could not open YAPPLBL.SYS - Press any key to
+//   exit", nothing written, kCannotCreate.
+// - A write fails (a full disk): the new file is removed, the old one stays,
+//   ErrorBox "Could not write YAPPLBL.SYS - Press any key to exit",
+//   kWriteFailed.
+// - The file on disk is no longer the one loaded (another program wrote it):
+//   the journal is replayed on the file as it is now, so that the records the
+//   other program added or changed and this run did not touch stay; the
+//   result is saved sorted as above, the notice "YAPPLBL.SYS was changed by
+//   another program - changes merged" shows for 1,200 ms, kMerged. A file
+//   removed meanwhile is written anew from the list (kSaved).
+// After kSaved and kMerged, the list holds what the file holds (after a
+// merge its nodes hold other records: links to them are made again before
+// use), labels.loaded() describes the file and the journal is empty.
+[[nodiscard]] SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir,
+                                       LabelList& labels);
 
 }  // namespace vorrand

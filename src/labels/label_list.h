@@ -118,16 +118,6 @@ class LabelList {
   LoadedFileFacts loaded_;
 };
 
-// Builds `labels` from label_dir + "YAPPLBL.SYS" (label_dir ends with a
-// backslash), in the file's order, with a new journal; labels.loaded() then
-// holds the file's size, time and hash. The file cannot be opened for reading
-// and writing: ErrorBox "Could not open YAPPLBL.SYS - Press any key to exit",
-// a line end, status 1. A length that is not a multiple of 128: run-time
-// error 100 before a record is taken (nothing is written); a failing read:
-// run-time error with its DOS code. A 0-byte file gives an empty list. The
-// cursor ends on the first node.
-void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelList& labels);
-
 // Sorts by Path under the notice "Sorting YAPPLBL.SYS records": exactly the
 // result of repeated neighbour-exchange passes (stable; records move between
 // nodes, nodes and links stay), in O(n log n), one pass when already sorted.
@@ -138,36 +128,5 @@ void SortLabelList(Screen& screen, LabelList& labels);
 // (backward while the target is less, forward while it is greater) and
 // leaving the cursor where the walk stopped; nullptr when there is none.
 LabelNode* FindLabel(LabelList& labels, std::string_view dir_path, std::string_view name);
-
-// How a save ended.
-enum class SaveResult : std::uint8_t {
-  kSaved,
-  kMerged,        // the file had changed on disk; this run's changes were merged in
-  kCannotCreate,  // "Could not open YAPPLBL.SYS - Press any key to exit" shown
-  kWriteFailed,   // "Could not write YAPPLBL.SYS - Press any key to exit" shown
-};
-
-// Writes the list to label_dir + "YAPPLBL.SYS" atomically: a new file in the
-// label directory, forced to the disk, given the old file's permission bits
-// and renamed over the old one, so that the old file stays whole until the
-// new one is. An empty list gives a 0-byte file. The cursor is left on the
-// last node.
-// - The new file cannot be created (a read-only label file, a wrong
-//   directory): ErrorBox "Could not open YAPPLBL.SYS - Press any key to
-//   exit", nothing written, kCannotCreate.
-// - A write fails (a full disk): the new file is removed, the old one stays,
-//   ErrorBox "Could not write YAPPLBL.SYS - Press any key to exit",
-//   kWriteFailed.
-// - The file on disk is no longer the one loaded (another program wrote it):
-//   the journal is replayed on the file as it is now, so that the records the
-//   other program added or changed and this run did not touch stay; the
-//   result is saved sorted as above, the notice "YAPPLBL.SYS was changed by
-//   another program - changes merged" shows for 1,200 ms, kMerged. A file
-//   removed meanwhile is written anew from the list (kSaved).
-// After kSaved and kMerged, the list holds what the file holds (after a
-// merge its nodes hold other records: links to them are made again before
-// use), labels.loaded() describes the file and the journal is empty.
-[[nodiscard]] SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir,
-                                       LabelList& labels);
 
 }  // namespace vorrand

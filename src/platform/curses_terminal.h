@@ -11,6 +11,11 @@ namespace vorrand::curses_internal {
 // terminal shows its normal screen with a visible cursor in its own modes.
 void RestoreTerminal();
 
+// The same from a signal handler: writes the bytes prepared when full-screen
+// mode began and puts back the terminal's modes, with async-signal-safe calls
+// only.
+void RestoreTerminalFromSignal();
+
 // Writes `line` (CP437) and a line end where the user sees it: on the
 // terminal when a terminal screen is open, else on standard error. Allocates
 // nothing, so that it serves when the heap is exhausted.

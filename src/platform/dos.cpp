@@ -208,17 +208,6 @@ DosResult<std::size_t> DosFile::Read(std::span<char> buffer) {
   }
 }
 
-DosError DosFile::ReadExact(std::span<char> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const DosResult<std::size_t> got = Read(buffer.subspan(done));
-    if (!got.ok()) return got.error;
-    if (got.value == 0) return DosError::kReadPastEnd;
-    done += got.value;
-  }
-  return DosError::kNone;
-}
-
 DosError DosFile::Write(std::string_view bytes) {
   if (fd_ < 0) return DosError::kAccessDenied;
   DosError error = DosError::kNone;
@@ -465,6 +454,46 @@ struct Located {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The components of the host path `rest` (slash-separated) below the host
+// directory `root`, each with the DOS name its directory's listing gives it.
+std::vector<Component> ComponentsBelow(const std::string& root, std::string_view rest) {
+  std::vector<Component> components;
+  std::string dir = root;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string host(rest.substr(0, slash));
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (host.empty() || host == ".") continue;
+    std::string dos = NameEntries({host})[0].dos_name;
+    if (const auto listing = ListDosNames(dir)) {
+      for (const NamedEntry& entry : *listing) {
+        if (entry.host_name == host) dos = entry.dos_name;
+      }
+    }
+    components.push_back({std::move(dos), host});
+    dir = JoinHost(dir, host);
+  }
+  return components;
+}
+
+// The rest of `path` below the directory `root` (both normalized host paths),
+// nullopt when `root` does not hold it.
+std::optional<std::string_view> RestBelow(std::string_view root, std::string_view path) {
+  if (root == "/") return path.substr(1);
+  if (path == root) return std::string_view();
+  if (path.size() > root.size() && path.substr(0, root.size()) == root &&
+      path[root.size()] == '/') {
+    return path.substr(root.size() + 1);
+  }
+  return std::nullopt;
+}
+
+// `path` with its symbolic links resolved, or as it stands when it cannot be.
+std::string RealHostPath(const std::string& path) {
+  char real[PATH_MAX];
+  return ::realpath(path.c_str(), real) != nullptr ? std::string(real) : path;
+}
+
 }  // namespace
 
 struct Dos::Impl {
@@ -588,7 +617,7 @@ struct Dos::Impl {
     return DosError::kNone;
   }
 
-  DosResult<DosFile> OpenHost(const std::string& host, int flags, DosError missing) const {
+  static DosResult<DosFile> OpenHost(const std::string& host, int flags, DosError missing) {
     const int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return {DosFile(), ErrorFromErrno(errno, missing)};
     return {DosFile(fd), DosError::kNone};
@@ -624,7 +653,23 @@ struct Dos::Impl {
     if (write && IsReadOnly(st)) return DosError::kAccessDenied;
     return DosError::kNone;
   }
+
+  // The steps after a path has named its host file: the DOS-path and the
+  // host-path forms of the calls share them.
+  static DosResult<DosFile> OpenExisting(const std::string& host, bool write);
+  static DosResult<DosFile> AppendAt(const std::string& host);
+  static DosResult<DosReplacement> ReplaceAt(std::string target, bool exists);
+  static DosError EraseAt(const std::string& host);
+  static DosResult<FileFacts> FactsAt(const std::string& host);
+  static DosResult<HostIdentity> IdentityAt(const std::string& host);
 };
+
+DosResult<DosFile> Dos::Impl::OpenExisting(const std::string& host, bool write) {
+  if (const DosError error = CheckWritable(host, write); error != DosError::kNone) {
+    return {DosFile(), error};
+  }
+  return OpenHost(host, write ? O_RDWR : O_RDONLY, DosError::kFileNotFound);
+}
 
 Dos::Dos(std::vector<DriveMapping> drives) : impl_(std::make_unique<Impl>()) {
   if (drives.empty()) drives.push_back({'C', "/"});
@@ -638,47 +683,19 @@ Dos::Dos(std::vector<DriveMapping> drives) : impl_(std::make_unique<Impl>()) {
   std::size_t best_length = 0;
   std::string best_rest;
   for (std::size_t i = 0; cwd != nullptr && i < impl_->drives.size(); ++i) {
-    char real[PATH_MAX];
-    const std::string root = ::realpath(impl_->drives[i].root.c_str(), real) != nullptr
-                                 ? std::string(real)
-                                 : impl_->drives[i].root;
-    const std::string_view here = cwd;
-    std::string_view rest;
-    if (root == "/") {
-      rest = here.substr(1);
-    } else if (here == root) {
-      rest = {};
-    } else if (here.size() > root.size() && here.substr(0, root.size()) == root &&
-               here[root.size()] == '/') {
-      rest = here.substr(root.size() + 1);
-    } else {
-      continue;
-    }
+    const std::string root = RealHostPath(impl_->drives[i].root);
+    const std::optional<std::string_view> rest = RestBelow(root, cwd);
+    if (!rest) continue;
     if (!best || root.size() > best_length) {
       best = i;
       best_length = root.size();
-      best_rest = std::string(rest);
+      best_rest = std::string(*rest);
     }
   }
   if (best) {
     impl_->current = *best;
     Drive& drive = impl_->drives[*best];
-    std::string dir = drive.root;
-    std::string_view rest = best_rest;
-    while (!rest.empty()) {
-      const std::size_t slash = rest.find('/');
-      const std::string host(rest.substr(0, slash));
-      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-      if (host.empty()) continue;
-      std::string dos = NameEntries({host})[0].dos_name;
-      if (const auto listing = ListDosNames(dir)) {
-        for (const NamedEntry& entry : *listing) {
-          if (entry.host_name == host) dos = entry.dos_name;
-        }
-      }
-      drive.current.push_back({std::move(dos), host});
-      dir = JoinHost(dir, host);
-    }
+    drive.current = ComponentsBelow(drive.root, best_rest);
   }
   if (impl_->FollowOnHost() != DosError::kNone) impl_->drives[impl_->current].current.clear();
   (void)impl_->FollowOnHost();
@@ -803,11 +820,7 @@ DosResult<DosFile> Dos::Open(std::string_view path, bool write) {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return {DosFile(), located.error};
   if (!located.value.exists) return {DosFile(), DosError::kFileNotFound};
-  const std::string& host = located.value.host_path;
-  if (const DosError error = Impl::CheckWritable(host, write); error != DosError::kNone) {
-    return {DosFile(), error};
-  }
-  return impl_->OpenHost(host, write ? O_RDWR : O_RDONLY, DosError::kFileNotFound);
+  return Impl::OpenExisting(located.value.host_path, write);
 }
 
 DosResult<DosFile> Dos::Create(std::string_view path) {
@@ -832,8 +845,11 @@ DosResult<DosFile> Dos::CreateNew(std::string_view path) {
 DosResult<DosFile> Dos::AppendText(std::string_view path) {
   DosResult<std::string> host = impl_->LocateForWriting(path);
   if (!host.ok()) return {DosFile(), host.error};
-  DosResult<DosFile> opened =
-      impl_->OpenHost(host.value, O_RDWR | O_CREAT, DosError::kPathNotFound);
+  return Impl::AppendAt(host.value);
+}
+
+DosResult<DosFile> Dos::Impl::AppendAt(const std::string& host) {
+  DosResult<DosFile> opened = OpenHost(host, O_RDWR | O_CREAT, DosError::kPathNotFound);
   if (!opened.ok()) return opened;
   const int fd = opened.value.fd_;
   struct stat st;
@@ -864,10 +880,13 @@ DosResult<DosReplacement> Dos::BeginReplace(std::string_view path) {
     return {DosReplacement(), error};
   }
   if (located.value.components.empty()) return {DosReplacement(), DosError::kAccessDenied};
-  std::string target = located.value.host_path;
+  return Impl::ReplaceAt(std::move(located.value.host_path), located.value.exists);
+}
+
+DosResult<DosReplacement> Dos::Impl::ReplaceAt(std::string target, bool exists) {
   DosReplacement replacement;
   struct stat st;
-  if (located.value.exists && StatHost(target, &st)) {
+  if (exists && StatHost(target, &st)) {
     if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return {DosReplacement(), DosError::kAccessDenied};
     // A symbolic link stays a link: the file it points to is replaced.
     char real[PATH_MAX];
@@ -897,7 +916,10 @@ DosError Dos::Erase(std::string_view path) {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return located.error;
   if (!located.value.exists) return DosError::kFileNotFound;
-  const std::string& host = located.value.host_path;
+  return Impl::EraseAt(located.value.host_path);
+}
+
+DosError Dos::Impl::EraseAt(const std::string& host) {
   struct stat st;
   if (StatHost(host, &st) || ::lstat(host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return DosError::kAccessDenied;
@@ -947,10 +969,13 @@ DosError Dos::RemoveDir(std::string_view path) {
 DosResult<FileFacts> Dos::Facts(std::string_view path) const {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return {{}, located.error};
+  if (!located.value.exists) return {{}, DosError::kFileNotFound};
+  return Impl::FactsAt(located.value.host_path);
+}
+
+DosResult<FileFacts> Dos::Impl::FactsAt(const std::string& host) {
   struct stat st;
-  if (!located.value.exists || !StatHost(located.value.host_path, &st)) {
-    return {{}, DosError::kFileNotFound};
-  }
+  if (!StatHost(host, &st)) return {{}, DosError::kFileNotFound};
   FileFacts facts;
   facts.size = static_cast<std::int64_t>(st.st_size);
   facts.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
@@ -961,10 +986,13 @@ DosResult<FileFacts> Dos::Facts(std::string_view path) const {
 DosResult<HostIdentity> Dos::Identity(std::string_view path) const {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return {{}, located.error};
+  if (!located.value.exists) return {{}, DosError::kFileNotFound};
+  return Impl::IdentityAt(located.value.host_path);
+}
+
+DosResult<HostIdentity> Dos::Impl::IdentityAt(const std::string& host) {
   struct stat st;
-  if (!located.value.exists || !StatHost(located.value.host_path, &st)) {
-    return {{}, DosError::kFileNotFound};
-  }
+  if (!StatHost(host, &st)) return {{}, DosError::kFileNotFound};
   return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
           DosError::kNone};
 }
@@ -1014,13 +1042,80 @@ std::int64_t Dos::HostNowNs() {
          static_cast<std::int64_t>(now.tv_nsec);
 }
 
-void Dos::Delay(int ms) {
-  if (ms <= 0) return;
-  struct timespec left {
-    ms / 1000, static_cast<long>(ms % 1000) * 1'000'000
-  };
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+// ---------------------------------------------------------------------------
+// Files named by their host paths
+
+DosResult<DosFile> Dos::Open(const HostFilePath& path, bool write) {
+  struct stat st;
+  if (::lstat(path.path.c_str(), &st) != 0) {
+    return {DosFile(), ErrorFromErrno(errno, DosError::kFileNotFound)};
   }
+  return Impl::OpenExisting(path.path, write);
+}
+
+DosResult<DosFile> Dos::CreateNew(const HostFilePath& path) {
+  return Impl::OpenHost(path.path, O_RDWR | O_CREAT | O_EXCL, DosError::kPathNotFound);
+}
+
+DosResult<DosFile> Dos::AppendText(const HostFilePath& path) {
+  if (const DosError error = Impl::CheckWritable(path.path, true); error != DosError::kNone) {
+    return {DosFile(), error};
+  }
+  return Impl::AppendAt(path.path);
+}
+
+DosResult<DosReplacement> Dos::BeginReplace(const HostFilePath& path) {
+  struct stat st;
+  return Impl::ReplaceAt(path.path, ::lstat(path.path.c_str(), &st) == 0);
+}
+
+DosError Dos::Erase(const HostFilePath& path) {
+  struct stat st;
+  if (::lstat(path.path.c_str(), &st) != 0) return ErrorFromErrno(errno, DosError::kFileNotFound);
+  return Impl::EraseAt(path.path);
+}
+
+DosResult<FileFacts> Dos::Facts(const HostFilePath& path) { return Impl::FactsAt(path.path); }
+
+DosResult<HostIdentity> Dos::Identity(const HostFilePath& path) {
+  return Impl::IdentityAt(path.path);
+}
+
+bool Dos::HostExists(const HostFilePath& path) {
+  struct stat st;
+  return ::lstat(path.path.c_str(), &st) == 0;
+}
+
+bool Dos::HostIsDirectory(const HostFilePath& path) { return IsHostDirectory(path.path); }
+
+std::string Dos::ShownPath(const HostFilePath& path) { return Utf8ToCp437(path.path); }
+
+DosResult<std::string> Dos::DosDirectoryOf(const HostFilePath& dir) const {
+  const std::string wanted = NormalizeHostDir(dir.path);
+  // The path as written first, so that a drive given as a link holds what
+  // lies below the link; then both with their links resolved.
+  for (const bool resolved : {false, true}) {
+    const std::string path = resolved ? RealHostPath(wanted) : wanted;
+    std::optional<std::size_t> best;
+    std::string_view best_rest;
+    std::string best_root;
+    for (std::size_t i = 0; i < impl_->drives.size(); ++i) {
+      std::string root = resolved ? RealHostPath(impl_->drives[i].root) : impl_->drives[i].root;
+      const std::optional<std::string_view> rest = RestBelow(root, path);
+      if (rest && (!best || root.size() > best_root.size())) {
+        best = i;
+        best_rest = *rest;
+        best_root = std::move(root);
+      }
+    }
+    if (!best) continue;
+    std::string dos_path = std::string(1, impl_->drives[*best].letter) + ":\\";
+    for (const Component& component : ComponentsBelow(best_root, best_rest)) {
+      dos_path += component.dos + "\\";
+    }
+    return {std::move(dos_path), DosError::kNone};
+  }
+  return {std::string(), DosError::kInvalidDrive};
 }
 
 }  // namespace vorrand

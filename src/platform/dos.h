@@ -68,6 +68,14 @@ struct DriveMapping {
 // and a one-line description starting "VORRAND_DRIVES: " in *problem.
 std::optional<std::vector<DriveMapping>> ParseDriveMap(const char* value, std::string* problem);
 
+// A file or directory that a host configuration names (LinFBB's fbb.conf):
+// an absolute host path in the host's own spelling, used exactly as written,
+// on a drive or not. Only the DOS layer looks inside; ShownPath gives the text
+// for messages.
+struct HostFilePath {
+  std::string path;
+};
+
 // What a directory search returns for one entry.
 struct DosDirEntry {
   std::uint8_t attribute = 0;     // kAttrDirectory, kAttrReadOnly, kAttrArchive
@@ -108,12 +116,8 @@ class DosFile {
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
 
-  bool is_open() const { return fd_ >= 0; }
-
   // Reads up to buffer.size() bytes; the count read, 0 at the end.
   [[nodiscard]] DosResult<std::size_t> Read(std::span<char> buffer);
-  // Reads exactly buffer.size() bytes; kReadPastEnd when the file ends first.
-  [[nodiscard]] DosError ReadExact(std::span<char> buffer);
   // Writes all bytes; a short write is kDiskFull.
   [[nodiscard]] DosError Write(std::string_view bytes);
   // Text: the next line without its line end (CR LF, LF or CR LF before EOF),
@@ -258,12 +262,34 @@ class Dos {
   // only with kInvalidDrive.
   [[nodiscard]] DosResult<std::string> HostPath(std::string_view path) const;
 
+  // The calls above for a file named by its host path: no drive is involved
+  // and a new file gets exactly the spelling given. Outcomes as above;
+  // kPathNotFound when the directory that should hold the file is missing.
+  [[nodiscard]] static DosResult<DosFile> Open(const HostFilePath& path, bool write);
+  [[nodiscard]] static DosResult<DosFile> CreateNew(const HostFilePath& path);
+  [[nodiscard]] static DosResult<DosFile> AppendText(const HostFilePath& path);
+  [[nodiscard]] static DosResult<DosReplacement> BeginReplace(const HostFilePath& path);
+  [[nodiscard]] static DosError Erase(const HostFilePath& path);
+  [[nodiscard]] static DosResult<FileFacts> Facts(const HostFilePath& path);
+  [[nodiscard]] static DosResult<HostIdentity> Identity(const HostFilePath& path);
+  // Whether `path` names an entry of any kind / an existing directory.
+  static bool HostExists(const HostFilePath& path);
+  static bool HostIsDirectory(const HostFilePath& path);
+  // `path` in CP437, for messages.
+  static std::string ShownPath(const HostFilePath& path);
+  // The DOS path of the host directory `dir` on this map: the letter of the
+  // drive whose root holds it (the deepest such, links resolved when the
+  // path as written lies on no drive), ":\", then each component below the
+  // root by the DOS name its directory's listing shows, each followed by one
+  // backslash ("C:\YAPP\" for /var/ax25/fbb/fbbdos/yapp under drive C over
+  // /var/ax25/fbb/fbbdos). Components that do not exist get the DOS name of
+  // their spelling. kInvalidDrive when no drive holds `dir`.
+  [[nodiscard]] DosResult<std::string> DosDirectoryOf(const HostFilePath& dir) const;
+
   // The local date and time.
   static DosClock Now();
   // Host nanoseconds since the epoch, to compare with FileFacts::modified_ns.
   static std::int64_t HostNowNs();
-  // Waits `ms` milliseconds.
-  static void Delay(int ms);
 
  private:
   struct Impl;

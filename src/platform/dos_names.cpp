@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -14,18 +15,20 @@ namespace {
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Matches one part of a name (before or after its dot) against one part of a
-// pattern. The usual backtracking glob: on a mismatch, the last "*" takes one
-// more character.
+// pattern. The usual backtracking glob: a "*" of the pattern is always a
+// wildcard, even against a "*" in the name, and on a mismatch the last "*"
+// takes one more character.
 bool MatchesPart(std::string_view name, std::string_view pattern) {
   std::size_t n = 0, p = 0;
   std::size_t star = std::string_view::npos, star_name = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
-      ++n;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_name = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+      ++n;
+      ++p;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++star_name;
@@ -49,6 +52,13 @@ std::string SpellingOf(std::string_view host_name) {
   return spelling;
 }
 
+// True when the DOS spelling `dos` of `host_name` lost characters: every
+// '?' in it that is not a '?' of the host name stands for something else.
+bool LostCharacters(std::string_view host_name, std::string_view dos) {
+  return std::count(dos.begin(), dos.end(), '?') !=
+         std::count(host_name.begin(), host_name.end(), '?');
+}
+
 // True when the upper-cased spelling of `host_name` is `upper`; ASCII names,
 // the common case, are compared without converting them.
 bool UpperSpellingIs(std::string_view host_name, std::string_view upper) {
@@ -60,6 +70,51 @@ bool UpperSpellingIs(std::string_view host_name, std::string_view upper) {
     if (FoldCase(host_name[i] == '\\' ? '?' : host_name[i]) != upper[i]) return false;
   }
   return true;
+}
+
+// Entries whose DOS names would still be equal are told apart by a tag: "~"
+// and four hex digits put before the last dot of the name (at its end when it
+// has none), "BAD?~3F0A.TXT".
+constexpr std::size_t kTagLength = 5;
+constexpr std::uint32_t kTagCount = 0x10000;
+
+// The first tag number tried for a host name: its bytes hashed (FNV-1a) and
+// folded to 16 bits, so that a name keeps its tag from scan to scan whatever
+// else the directory holds.
+std::uint32_t TagNumberOf(std::string_view host_name) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : host_name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return (hash >> 16) ^ (hash & 0xFFFF);
+}
+
+std::string TaggedName(std::string_view name, std::uint32_t number) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t at = name.rfind('.');
+  if (at == std::string_view::npos) at = name.size();
+  std::string tagged(name.substr(0, at));
+  tagged += '~';
+  for (int shift = 12; shift >= 0; shift -= 4) tagged += kHex[(number >> shift) & 0xF];
+  tagged += name.substr(at);
+  return tagged;
+}
+
+// The name that the upper-case `name` was tagged from, when it has the form
+// of a tagged name.
+std::optional<std::string> UntaggedName(std::string_view name) {
+  std::size_t at = name.rfind('.');
+  if (at == std::string_view::npos) at = name.size();
+  if (at < kTagLength || name[at - kTagLength] != '~') return std::nullopt;
+  for (std::size_t i = at - kTagLength + 1; i < at; ++i) {
+    if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'F'))) {
+      return std::nullopt;
+    }
+  }
+  std::string untagged(name.substr(0, at - kTagLength));
+  untagged += name.substr(at);
+  return untagged;
 }
 
 }  // namespace
@@ -89,15 +144,49 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   std::vector<NamedEntry> entries;
   entries.reserve(host_names.size());
+  std::vector<std::size_t> to_tag;
+  std::vector<bool> lost(host_names.size(), false);
+  // The names shown or taken so far: at first every plain name (of the
+  // entries that lost no character) with the number of entries giving it.
   std::unordered_map<std::string, int> uses;
   uses.reserve(host_names.size());
   for (std::string& host : host_names) {
     std::string dos = UpperDos(SpellingOf(host));
-    ++uses[dos];
+    if (LostCharacters(host, dos)) {
+      lost[entries.size()] = true;
+      to_tag.push_back(entries.size());
+    } else {
+      ++uses[dos];
+    }
     entries.push_back({std::move(host), std::move(dos)});
   }
-  for (NamedEntry& entry : entries) {
-    if (uses[entry.dos_name] > 1) entry.dos_name = SpellingOf(entry.host_name);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    NamedEntry& entry = entries[i];
+    if (lost[i] || uses[entry.dos_name] == 1) continue;
+    // A spelling that gives the host name back names that entry alone.
+    std::string spelling = SpellingOf(entry.host_name);
+    if (Cp437ToUtf8(spelling) == entry.host_name) {
+      entry.dos_name = std::move(spelling);
+    } else {
+      to_tag.push_back(i);
+    }
+  }
+  // A tag is never a name the directory already shows (nor another tag):
+  // when it is, the next number is tried. Taking the entries in host byte
+  // order keeps the result independent of the order of the listing.
+  std::sort(to_tag.begin(), to_tag.end(), [&](std::size_t a, std::size_t b) {
+    return entries[a].host_name < entries[b].host_name;
+  });
+  for (const std::size_t i : to_tag) {
+    NamedEntry& entry = entries[i];
+    const std::uint32_t first = TagNumberOf(entry.host_name);
+    for (std::uint32_t round = 0; round < kTagCount; ++round) {
+      std::string tagged = TaggedName(entry.dos_name, (first + round) % kTagCount);
+      if (uses.emplace(tagged, 1).second) {
+        entry.dos_name = std::move(tagged);
+        break;
+      }
+    }
   }
   return entries;
 }
@@ -120,23 +209,37 @@ const NamedEntry* FindDosName(const std::vector<NamedEntry>& entries, std::strin
   for (const NamedEntry& entry : entries) {
     if (entry.dos_name == dos_name) return &entry;
   }
+  // Of several entries equal without case, the first in host byte order, so
+  // that the answer does not depend on the order of the listing.
+  const NamedEntry* found = nullptr;
   for (const NamedEntry& entry : entries) {
-    if (EqualIgnoringCase(entry.dos_name, dos_name)) return &entry;
+    if (EqualIgnoringCase(entry.dos_name, dos_name) &&
+        (found == nullptr || entry.host_name < found->host_name)) {
+      found = &entry;
+    }
   }
-  return nullptr;
+  return found;
 }
 
 DosNameLookup FindDosNameIn(const std::string& host_dir, std::string_view dos_name) {
   DIR* dir = ::opendir(host_dir.c_str());
   if (dir == nullptr) return {};
-  // Every DOS name equals its entry's upper-cased spelling without case, so
-  // only entries with that spelling can match, and only they can collide.
+  // An untagged DOS name equals its entry's upper-cased spelling without
+  // case, so only entries with that spelling can match, and only they can
+  // collide. A tagged name also needs the entries it was tagged among and
+  // those whose plain names its tag had to avoid.
   const std::string wanted = UpperDos(dos_name);
+  const std::optional<std::string> untagged = UntaggedName(wanted);
   std::vector<std::string> candidates;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (UpperSpellingIs(name, wanted)) candidates.emplace_back(name);
+    if (UpperSpellingIs(name, wanted)) {
+      candidates.emplace_back(name);
+    } else if (untagged) {
+      const std::string plain = UpperDos(SpellingOf(name));
+      if (plain == *untagged || UntaggedName(plain) == untagged) candidates.emplace_back(name);
+    }
   }
   ::closedir(dir);
   const std::vector<NamedEntry> named = NameEntries(std::move(candidates));

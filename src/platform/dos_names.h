@@ -26,18 +26,32 @@ struct NamedEntry {
   std::string dos_name;   // CP437
 };
 
-// The DOS names of `host_names`, entries of one directory, in their order:
-// each host name converted to CP437 (a backslash becoming '?') and
-// upper-cased, except that names which would then be equal keep their host
-// spelling.
+// The DOS names of `host_names`, entries of one directory, in their order.
+// Every entry gets a name of its own, so that each name leads back to one
+// host file:
+// - A host name is converted to CP437 and upper-cased. A byte sequence that
+//   is not UTF-8, a character without a CP437 code and a backslash each show
+//   as '?'.
+// - A name that lost characters so ("bad\xF4.txt", "BAD?.TXT") carries a tag
+//   before its last dot (at its end when it has none): "~" and four hex
+//   digits hashed from the host bytes, "BAD?~6795.TXT". The tag belongs to
+//   the host name, so the name stays the same whatever else the directory
+//   holds, scan after scan.
+// - Of other entries that would share a name, each whose CP437 spelling
+//   converts back to exactly its host name keeps that spelling ("a.txt" and
+//   "A.TXT"); one that does not is tagged too.
+// - A tag that is another entry's name, or that an entry earlier in host
+//   byte order took, moves on to the next number.
+// The names depend only on the set of host names, never on their order.
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names);
 
 // Every entry of the host directory `host_dir` but "." and "..", in the order
 // of the host listing, with its DOS name; nullopt when it cannot be listed.
 std::optional<std::vector<NamedEntry>> ListDosNames(const std::string& host_dir);
 
-// The entry whose DOS name equals `dos_name` byte for byte, failing that the
-// first whose DOS name equals it without case; nullptr when none does.
+// The entry whose DOS name equals `dos_name` byte for byte, failing that, of
+// those whose DOS names equal it without case, the first in host byte order;
+// nullptr when none does.
 const NamedEntry* FindDosName(const std::vector<NamedEntry>& entries, std::string_view dos_name);
 
 // FindDosName over the listing of the host directory `host_dir`, keeping only
@@ -50,8 +64,9 @@ struct DosNameLookup {
 DosNameLookup FindDosNameIn(const std::string& host_dir, std::string_view dos_name);
 
 // DOS matching of a name against a search pattern, without case: "?" takes
-// one character (or none at the end of the name or extension), "*" the rest
-// of the name or extension. A pattern with a dot matches the part before a dot
+// one character (or none at the end of the name or extension), "*" any run of
+// characters of the name or extension. A "*" or "?" in the name is an
+// ordinary character, matched by a wildcard or by itself. A pattern with a dot matches the part before a dot
 // of the name and the part after it, so "*.*" takes every name and "BASE.*"
 // takes "BASE" as well as every "BASE.EXT".
 bool MatchesDosPattern(std::string_view name, std::string_view pattern);

@@ -1,5 +1,7 @@
 #include "platform/program_end.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +21,11 @@ void EndWithRunTimeError(DosError error) {
   curses_internal::WriteLastLine("Runtime error " + std::to_string(code) + ": " +
                                  DosErrorText(error));
   std::exit(code);
+}
+
+void EndOnSignal(int signal_number) {
+  curses_internal::RestoreTerminalFromSignal();
+  _exit(128 + signal_number);
 }
 
 void EndOutOfMemory() {

@@ -1,6 +1,8 @@
 #pragma once
-// The one way out of the program other than returning from main: every end
-// restores the terminal first.
+// The one way out of the program other than returning from main: the quit
+// sequence, the start-up failures, Ctrl-C, the end signals, run-time errors
+// and an exhausted heap all end here, and every end restores the terminal
+// first.
 
 #include "platform/dos.h"
 
@@ -14,6 +16,11 @@ namespace vorrand {
 // Restores the terminal, writes "Runtime error N: TEXT" on its own line and
 // ends with status N.
 [[noreturn]] void EndWithRunTimeError(DosError error);
+
+// Ends the process from a handler of SIGTERM or SIGHUP with status 128 +
+// `signal_number`, as a shell reports it: gives the terminal back with
+// async-signal-safe calls only and runs no exit handlers.
+[[noreturn]] void EndOnSignal(int signal_number);
 
 // Ends the program with the message of an exhausted heap (status 203, as the
 // DOS run-time does); installed with std::set_new_handler by main.

@@ -34,6 +34,7 @@
 #include "platform/cp437.h"
 #include "platform/curses_terminal.h"
 #include "platform/form_engine.h"
+#include "platform/program_end.h"
 #include "platform/screen.h"
 
 namespace vorrand {
@@ -80,11 +81,7 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
 
 void OnBreak(int) { g_break_pressed = 1; }
 
-void OnEndSignal(int signal_number) {
-  if (g_in_full_screen != 0 && g_tty_fd >= 0) WriteAll(g_tty_fd, g_leave_bytes, g_leave_length);
-  if (g_have_shell_modes != 0) tcsetattr(g_tty_fd, TCSANOW, &g_shell_modes);
-  _exit(128 + signal_number);
-}
+void OnEndSignal(int signal_number) { EndOnSignal(signal_number); }
 
 void InstallSignalHandlers() {
   struct sigaction action {};
@@ -510,7 +507,7 @@ class TerminalScreen final : public Screen {
       if (term_ == nullptr) {
         static constexpr char kProblem[] = "The terminal cannot show the screen\r\n";
         WriteAll(fd_, kProblem, sizeof kProblem - 1);
-        std::exit(1);
+        EndProgram(1);
       }
       set_term(term_);
       set_escdelay(kEscDelayMs);
@@ -811,7 +808,7 @@ class TerminalScreen final : public Screen {
     }
     LeaveFullScreen();
     WriteLast(echoed ? "" : "^C");
-    std::exit(255);
+    EndProgram(255);
   }
 
   void Wait(int ms) {
@@ -866,6 +863,11 @@ namespace curses_internal {
 
 void RestoreTerminal() {
   if (g_screen != nullptr) g_screen->LeaveFullScreen();
+}
+
+void RestoreTerminalFromSignal() {
+  if (g_in_full_screen != 0 && g_tty_fd >= 0) WriteAll(g_tty_fd, g_leave_bytes, g_leave_length);
+  if (g_have_shell_modes != 0) tcsetattr(g_tty_fd, TCSANOW, &g_shell_modes);
 }
 
 void WriteLastLine(std::string_view line) {

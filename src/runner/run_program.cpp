@@ -11,13 +11,6 @@ namespace vorrand {
 
 namespace {
 
-// Result codes of a start, as DOS gives them for a failed program load.
-constexpr int kRan = 0;
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kAccessDenied = 5;
-constexpr int kInsufficientMemory = 8;
-
 bool IsRelativeDosPath(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':') return false;
   return path.empty() || (path[0] != '\\' && path[0] != '/');
@@ -50,26 +43,26 @@ std::string HostArgument(const Dos& dos, std::string_view argument) {
   return host.value;
 }
 
-int StartCode(ChildStart start) {
+RunResult StartResult(ChildStart start) {
   switch (start) {
     case ChildStart::kRan:
-      return kRan;
+      return RunResult::kRan;
     case ChildStart::kInterrupted:
-      return kRunInterrupted;
+      return RunResult::kInterrupted;
     case ChildStart::kProgramNotFound:
-      return kFileNotFound;
+      return RunResult::kFileNotFound;
     case ChildStart::kDirectoryNotFound:
-      return kPathNotFound;
+      return RunResult::kPathNotFound;
     case ChildStart::kNotExecutable:
-      return kAccessDenied;
+      return RunResult::kAccessDenied;
     case ChildStart::kOutOfMemory:
-      return kInsufficientMemory;
+      return RunResult::kInsufficientMemory;
   }
-  return kAccessDenied;
+  return RunResult::kAccessDenied;
 }
 
-int StartAndWait(Screen& screen, Dos& dos, const std::string& host_program,
-                 const std::vector<std::string>& arguments) {
+RunResult StartAndWait(Screen& screen, Dos& dos, const std::string& host_program,
+                       const std::vector<std::string>& arguments) {
   std::vector<std::string> host_arguments;
   host_arguments.reserve(arguments.size() + 1);
   host_arguments.push_back(host_program);
@@ -79,18 +72,18 @@ int StartAndWait(Screen& screen, Dos& dos, const std::string& host_program,
   }
   // A program that cannot start leaves the terminal to this program.
   if (const std::optional<ChildStart> problem = StartProblem(host_program)) {
-    return StartCode(*problem);
+    return StartResult(*problem);
   }
   screen.SuspendForChild();
   const ChildStart start = RunChildProcess(host_program, host_arguments);
   screen.ResumeAfterChild();
-  return StartCode(start);
+  return StartResult(start);
 }
 
 }  // namespace
 
-int RunProgram(Screen& screen, Dos& dos, std::string_view program_path,
-               std::string_view command_line) {
+RunResult RunProgram(Screen& screen, Dos& dos, std::string_view program_path,
+                     std::string_view command_line) {
   std::vector<std::string> arguments;
   std::string_view rest = command_line;
   while (!rest.empty()) {
@@ -104,43 +97,45 @@ int RunProgram(Screen& screen, Dos& dos, std::string_view program_path,
   return RunProgramArgs(screen, dos, program_path, arguments);
 }
 
-int RunProgramArgs(Screen& screen, Dos& dos, std::string_view program_path,
-                   const std::vector<std::string>& arguments) {
+RunResult RunProgramArgs(Screen& screen, Dos& dos, std::string_view program_path,
+                         const std::vector<std::string>& arguments) {
   const DosResult<std::string> program = dos.HostPath(program_path);
-  const int code = !program.ok() ? (program.error == DosError::kFileNotFound ? kFileNotFound
-                                                                              : kPathNotFound)
-                                 : StartAndWait(screen, dos, program.value, arguments);
-  if (code != kRan) ShowRunError(screen, code);
-  return code;
+  RunResult result = RunResult::kPathNotFound;
+  if (program.ok()) {
+    result = StartAndWait(screen, dos, program.value, arguments);
+  } else if (program.error == DosError::kFileNotFound) {
+    result = RunResult::kFileNotFound;
+  }
+  if (result != RunResult::kRan) ShowRunError(screen, result);
+  return result;
 }
 
-int RunPathProgramArgs(Screen& screen, Dos& dos, std::string_view name,
-                       const std::vector<std::string>& arguments) {
+RunResult RunPathProgramArgs(Screen& screen, Dos& dos, std::string_view name,
+                             const std::vector<std::string>& arguments) {
   const std::optional<std::string> program = FindProgramOnPath(name);
-  const int code = program ? StartAndWait(screen, dos, *program, arguments) : kFileNotFound;
-  if (code != kRan) ShowRunError(screen, code);
-  return code;
+  const RunResult result =
+      program ? StartAndWait(screen, dos, *program, arguments) : RunResult::kFileNotFound;
+  if (result != RunResult::kRan) ShowRunError(screen, result);
+  return result;
 }
 
-void ShowRunError(Screen& screen, int code) {
+void ShowRunError(Screen& screen, RunResult result) {
   const char* text = "Dos-shell error ?: Unknown error - report to the author.";
-  switch (code) {
-    case 1:
-      text = "Swap error 1: Disk error or EMS error";
-      break;
-    case kFileNotFound:
+  switch (result) {
+    case RunResult::kFileNotFound:
       text = "Dos-shell error 2: File not found";
       break;
-    case kPathNotFound:
+    case RunResult::kPathNotFound:
       text = "Dos-shell error 3: Path not found";
       break;
-    case kInsufficientMemory:
+    case RunResult::kInsufficientMemory:
       text = "Dos-shell error 8: Insufficient memory";
       break;
-    case kRunInterrupted:
+    case RunResult::kInterrupted:
       text = "Dos-shell: Program interrupted";
       break;
-    default:
+    case RunResult::kRan:
+    case RunResult::kAccessDenied:
       break;
   }
   TimedNotice(screen, text, kNoticeMs);

@@ -1,10 +1,10 @@
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "browser/dir_list.h"
 #include "runner/run_program.h"
 #include "send/send.h"
 #include "util/boxes.h"
@@ -29,8 +29,10 @@ constexpr std::int64_t kStaleLockNs = 3600LL * 1000 * 1000 * 1000;
 // against a BBS restarted at that moment.
 constexpr int kWriteRounds = 3;
 
-// `name` up to its first ".": the encoder names its output files after it.
-std::string_view BaseName(std::string_view name) { return name.substr(0, name.find('.')); }
+// `callsign` up to its first ".": the sender of the messages.
+std::string_view BaseName(std::string_view callsign) {
+  return callsign.substr(0, callsign.find('.'));
+}
 
 // The lock file of the mail-import file: its extension replaced by "LCK".
 std::string LockFileName(std::string_view mail_import) {
@@ -165,12 +167,13 @@ std::optional<std::string> MessageBlock(Dos& dos, const std::string& header,
   return block;
 }
 
-// The output files of `name` in the work directory, in name order: the order
-// in which the encoder writes them.
-std::vector<std::string> OutputFiles(Dos& dos, std::string_view name) {
+// Every file in the work directory, in name order. The directory is emptied
+// before the encoder runs, so each is an output file, whatever name the
+// encoder gave it (7PLUS shortens a long name to 8.3); the order is that of
+// 7PLUS's part numbers, P01 ... P09, P0A ...
+std::vector<std::string> OutputFiles(Dos& dos) {
   std::vector<std::string> outputs;
-  const DosResult<std::vector<DosDirEntry>> entries =
-      dos.FindAll(std::string(BaseName(name)) + ".*", kAttrAll);
+  const DosResult<std::vector<DosDirEntry>> entries = dos.FindAll("*.*", kAttrAll);
   if (!entries.ok()) return outputs;
   for (const DosDirEntry& entry : entries.value) {
     if ((entry.attribute & kAttrDirectory) == 0) outputs.push_back(entry.name);
@@ -249,33 +252,41 @@ Appended AppendBlocks(Screen& screen, Dos& dos, const PostTarget& target,
 
 }  // namespace
 
-int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
-             std::string_view name) {
+PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
+                    std::string_view name) {
   WorkDir work_dir(dos);
   if (!work_dir.Enter()) {
     TimedNotice(screen, "Could not create: " + std::string(kWorkDirName), kNoticeMs);
-    return kPostFailed;
+    return PostResult::kFailed;
   }
 
   screen.SaveScreen(kEncoderScreenSlot);
   screen.Clear(kEncoderScreen);
-  const int ran = RunProgramArgs(
+  const RunResult ran = RunProgramArgs(
       screen, dos, target.fbb_dir + "7PLUS.EXE",
       {"..\\" + std::string(name), "-sb", std::to_string(options.chunk_size), "-t", "/EX"});
   screen.RestoreScreen(kEncoderScreenSlot);
   // An encoder that did not run, or that a signal cut short, leaves nothing
   // that may be posted: its output files would be an incomplete set.
-  if (ran != 0) return kPostFailed;
+  if (ran != RunResult::kRan) return PostResult::kFailed;
+
+  // Nothing to post: the BBS's files stay untouched and the send fails, so
+  // that the file keeps its tag.
+  const std::vector<std::string> outputs = OutputFiles(dos);
+  if (outputs.empty()) {
+    TimedNotice(screen, "Nothing posted: 7PLUS wrote no file for " + std::string(name), kNoticeMs);
+    return PostResult::kFailed;
+  }
 
   // The blocks are made before the lock is taken, so that the BBS waits no
   // longer than the writing takes. An output file that cannot be read ends
   // the posting; the blocks before it are still posted.
-  const std::int16_t count = CountFiles(dos);
+  const std::int16_t count =
+      static_cast<std::int16_t>(std::min<std::size_t>(outputs.size(), INT16_MAX));
   const std::string header = HeaderLine(options, target.callsign);
   std::vector<OutputBlock> blocks;
   bool all_read = true;
-  for (const std::string& output :
-       count > 0 ? OutputFiles(dos, name) : std::vector<std::string>{}) {
+  for (const std::string& output : outputs) {
     std::optional<std::string> bytes = MessageBlock(dos, header, output, count);
     if (!bytes) {
       all_read = false;
@@ -283,6 +294,7 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
     }
     blocks.push_back({output, std::move(*bytes)});
   }
+  if (blocks.empty()) return PostResult::kFailed;
 
   Appended appended = Appended::kTakenMeanwhile;
   for (int round = 0; round < kWriteRounds && appended == Appended::kTakenMeanwhile; ++round) {
@@ -290,10 +302,9 @@ int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptio
   }
   if (appended == Appended::kTakenMeanwhile) {
     TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
-    return kPostFailed;
+    return PostResult::kFailed;
   }
-  if (appended == Appended::kFailed) return kPostFailed;
-  return all_read ? kPosted : kPostFailed;
+  return appended == Appended::kWritten && all_read ? PostResult::kPosted : PostResult::kFailed;
 }
 
 }  // namespace vorrand

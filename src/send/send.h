@@ -20,9 +20,11 @@ struct SendOptions {
   std::int16_t chunk_size = 5000;
 };
 
-// Results of SendFile and PostFile.
-inline constexpr int kPosted = 0;
-inline constexpr int kPostFailed = 255;
+// How a send or a posting ended, as the DOS result codes 0 and 255.
+enum class PostResult : std::uint8_t {
+  kPosted = 0,
+  kFailed = 255,
+};
 
 // The work directory the encoder runs in, made in the browsed directory.
 inline constexpr std::string_view kWorkDirName = "$$TEMP$$.DIR";
@@ -40,10 +42,11 @@ void SendCommand(Screen& screen, Dos& dos, const PostTarget& target, SendOptions
                  ViewState& view, DirList& list);
 
 // Takes the cursor bar off, asks for the options of `name` (a file of the
-// current directory) and posts it. kPosted when sent; kPostFailed when the
+// current directory) and posts it. kPosted when sent; kFailed when the
 // dialog was cancelled or the posting failed.
-int SendFile(Screen& screen, Dos& dos, const PostTarget& target, SendOptions& options,
-             const ViewState& view, std::string_view name);
+[[nodiscard]] PostResult SendFile(Screen& screen, Dos& dos, const PostTarget& target,
+                                  SendOptions& options, const ViewState& view,
+                                  std::string_view name);
 
 // The dialog for `name`: runs again until the destination has more than 2
 // characters and the type is "P" or "B", or until Esc. True when accepted.
@@ -52,23 +55,24 @@ int SendFile(Screen& screen, Dos& dos, const PostTarget& target, SendOptions& op
 bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options);
 
 // Encodes `name` (a file of the current directory) with the FBB directory's
-// 7PLUS.EXE in the work directory and appends one block per output file to
-// the mail-import file:
+// 7PLUS.EXE in the emptied work directory and appends one block for each file
+// the encoder left there, in name order, to the mail-import file:
 //   "SB " or "SP ", destination, " < ", callsign up to its first "."
-//   output file name, " [", count of files in the work directory, " file(s)]"
+//   output file name, " [", count of output files, " file(s)]"
 //   an empty line, then the output file's lines (CR LF line ends).
 // While appending it holds the lock file beside the mail-import file (its
 // extension replaced by "LCK"), waiting up to 30 seconds for the BBS to let go
 // of one that exists; one older than an hour is stale and removed.
-// kPosted when posted (also when the encoder wrote nothing). kPostFailed when
-// the encoder did not run or a signal ended it, the work directory or the
-// mail-import file could not be made, opened or written, an output file could
-// not be read, or the lock stayed; each of these shows a timed notice first
-// (the runner's own for the encoder) except the unreadable output file. The
+// kPosted when posted. kFailed when the encoder did not run, a signal
+// ended it or it wrote no file (then nothing is appended and no mail-import
+// file is created), the work directory or the mail-import file could not be
+// made, opened or written, an output file could not be read, or the lock
+// stayed; each of these shows a timed notice first (the runner's own for the
+// encoder) except the unreadable output file. The
 // browsed directory is current again on return and holds no work directory;
 // whole blocks appended before a failure stay, and a block that could not be
 // written whole is taken back.
-int PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
-             std::string_view name);
+[[nodiscard]] PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target,
+                                  const SendOptions& options, std::string_view name);
 
 }  // namespace vorrand

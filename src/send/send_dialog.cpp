@@ -106,10 +106,10 @@ bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options)
   return accepted;
 }
 
-int SendFile(Screen& screen, Dos& dos, const PostTarget& target, SendOptions& options,
-             const ViewState& view, std::string_view name) {
+PostResult SendFile(Screen& screen, Dos& dos, const PostTarget& target, SendOptions& options,
+                    const ViewState& view, std::string_view name) {
   CursorBarOff(screen, view);
-  if (!AskSendOptions(screen, name, options)) return kPostFailed;
+  if (!AskSendOptions(screen, name, options)) return PostResult::kFailed;
   return PostFile(screen, dos, target, options, name);
 }
 
@@ -119,7 +119,7 @@ void SendCommand(Screen& screen, Dos& dos, const PostTarget& target, SendOptions
     const DirEntry* entry = view.CursorEntry();
     if (entry == nullptr || entry->data.is_directory()) return;
     const std::string name = entry->data.name;
-    if (SendFile(screen, dos, target, options, view, name) == kPosted) {
+    if (SendFile(screen, dos, target, options, view, name) == PostResult::kPosted) {
       TimedNotice(screen, name + " sent to " + options.destination, kNoticeMs);
     }
     return;
@@ -128,7 +128,7 @@ void SendCommand(Screen& screen, Dos& dos, const PostTarget& target, SendOptions
   for (DirEntry* entry = list.FirstEntry(); entry != nullptr; entry = entry->next) {
     if (entry->tagged == 0 || entry->data.is_directory()) continue;
     const std::string name = entry->data.name;
-    if (SendFile(screen, dos, target, options, view, name) != kPosted) continue;
+    if (SendFile(screen, dos, target, options, view, name) != PostResult::kPosted) continue;
     TimedNotice(screen, name + " sent to " + options.destination, kNoticeMs);
     entry->tagged = 0;
     --view.tagged_count;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "commands/command_fixture.h"
+#include "support/small_disk.h"
 #include "util/calendar.h"
 
 namespace vorrand::test {
@@ -516,18 +516,12 @@ TEST_F(FileCommandsTest, MoveRepointsTheRecordKeepingLabelStampAndReserved) {
 class FullDiskTest : public FileCommandsTest {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
     tree_.MakeDir("FULL");
     mount_ = tree_.Path("FULL");
-    if (mount("tmpfs", mount_.c_str(), "tmpfs", 0, "size=8k") != 0) {
-      mount_.clear();
-      GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
-  }
-  void TearDown() override {
-    if (!mount_.empty()) umount(mount_.c_str());
+    if (!disk_.Mount(mount_, 8)) GTEST_SKIP() << disk_.problem();
   }
   std::string mount_;
+  SmallDisk disk_;
 };
 
 TEST_F(FullDiskTest, AShortWriteRemovesThePartialCopyAndKeepsTheSource) {

@@ -1,7 +1,6 @@
 #include "labels/label_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "labels/label_list.h"
 #include "support/label_records.h"
 #include "support/memory_screen.h"
+#include "support/small_disk.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
@@ -27,6 +27,7 @@ using test::MakeRecord;
 using test::PathsOf;
 using test::RecordBytes;
 using test::RecordsOf;
+using test::SmallDisk;
 
 constexpr char kLabelDir[] = "C:\\FBB\\";
 constexpr char kHostFile[] = "FBB/YAPPLBL.SYS";
@@ -255,26 +256,10 @@ TEST_F(LabelFileTest, AMissingLabelDirectoryAtSavingIsReportedAsCannotOpen) {
   EXPECT_FALSE(tree_.Exists("NOWHERE"));
 }
 
-// A small tmpfs mounted for one test; needs root.
-class SmallDisk {
- public:
-  explicit SmallDisk(std::string host_dir) : dir_(std::move(host_dir)) {
-    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string dir_;
-  bool mounted_ = false;
-};
-
 TEST_F(LabelFileTest, AFailedWriteKeepsTheOldFileAndRemovesTheNewOne) {
   tree_.MakeDir("DISK");
-  SmallDisk disk(tree_.Path("DISK"));
-  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  SmallDisk disk;
+  if (!disk.Mount(tree_.Path("DISK"), 64)) GTEST_SKIP() << disk.problem();
   // 300 records (38,400 bytes): the old file and a new one do not both fit.
   std::vector<LabelRecord> records;
   for (int i = 0; i < 300; ++i) records.push_back(MakeRecord("C:\\F\\N" + std::to_string(i), "l"));

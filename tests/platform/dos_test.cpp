@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,11 +17,13 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "support/small_disk.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
 namespace {
 
+using test::SmallDisk;
 using test::TempTree;
 
 std::vector<std::string> Names(const std::vector<DosDirEntry>& entries) {
@@ -201,17 +202,6 @@ TEST_F(DosTest, HostNamesThatDifferOnlyInCaseKeepTheirSpelling) {
   EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\b.TXT"), "only");
 }
 
-TEST_F(DosTest, TheListingPrefersTheExactDosNameToAnotherCase) {
-  // Neither name can be tried by its spelling: both need the listing, where
-  // they collide and keep their own case.
-  tree_.Write("dup/bad\xFF", "lower");
-  tree_.Write("dup/BAD\xFE", "upper");
-  EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\BAD?"), "upper");
-  EXPECT_EQ(ReadAll(dos_, "C:\\DUP\\bad?"), "lower");
-  const std::string other_case = ReadAll(dos_, "C:\\DUP\\Bad?");
-  EXPECT_TRUE(other_case == "lower" || other_case == "upper") << other_case;
-}
-
 TEST_F(DosTest, NamesOutsideCp437ShowQuestionMarksAndStillResolve) {
   tree_.Write("odd/\xE6\x97\xA5\xE6\x9C\xAC.txt", "japanese");
   tree_.Write("odd/caf\xC3\xA9.txt", "cafe");
@@ -222,12 +212,13 @@ TEST_F(DosTest, NamesOutsideCp437ShowQuestionMarksAndStillResolve) {
   ASSERT_TRUE(entries.ok());
   std::vector<std::string> names = Names(entries.value);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "??.TXT", "BACK?SLASH", "BAD?.TXT",
-                                             "CAF\x82.TXT", "ESC\x1B[2J"}));
-  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\BACK?SLASH"), "backslash");
+  // Names that lost characters carry a tag of their host bytes.
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "??~33C9.TXT", "BACK?SLASH~FC1A",
+                                             "BAD?~5C23.TXT", "CAF\x82.TXT", "ESC\x1B[2J"}));
+  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\BACK?SLASH~FC1A"), "backslash");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\ESC\x1B[2J"), "escape");
-  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\??.TXT"), "japanese");
-  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\BAD?.TXT"), "bad");
+  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\??~33C9.TXT"), "japanese");
+  EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\bad?~5c23.txt"), "bad");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\CAF\x82.TXT"), "cafe");
   EXPECT_EQ(ReadAll(dos_, "C:\\ODD\\caf\x82.txt"), "cafe");
 }
@@ -533,11 +524,6 @@ TEST_F(DosTest, ReportsDosErrorCodes) {
   ASSERT_EQ(dos_.ChangeDir("C:\\FILES\\FULL"), DosError::kNone);
   EXPECT_EQ(dos_.RemoveDir("C:\\FILES\\FULL"), DosError::kCurrentDirectory);
   EXPECT_EQ(dos_.RemoveDir("."), DosError::kCurrentDirectory);
-
-  auto file = dos_.Open("C:\\FILES\\A.TXT", false);
-  ASSERT_TRUE(file.ok());
-  char four[4];
-  EXPECT_EQ(file.value.ReadExact(four), DosError::kReadPastEnd);
 }
 
 TEST_F(DosTest, RunningOutOfFileHandlesIsTooManyOpenFiles) {
@@ -754,9 +740,10 @@ TEST_F(DosTest, ReadLineAndReadShareTheFilePosition) {
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file.value.ReadLine().value, std::optional<std::string>("first"));
   EXPECT_EQ(file.value.Position().value, 7);
-  char rest[4];
-  ASSERT_EQ(file.value.ReadExact(rest), DosError::kNone);
-  EXPECT_EQ(std::string(rest, 4), "rest");
+  char rest[8];
+  const DosResult<std::size_t> got = file.value.Read(rest);
+  ASSERT_EQ(got.error, DosError::kNone);
+  EXPECT_EQ(std::string(rest, got.value), "rest");
 }
 
 TEST_F(DosTest, BeginReplaceKeepsPermissionsAndLeavesNoTrace) {
@@ -861,16 +848,10 @@ class FullDiskTest : public testing::Test {
  protected:
   void SetUp() override {
     tree_.MakeDir("small");
-    if (::mount("tmpfs", tree_.Path("small").c_str(), "tmpfs", 0, "size=64k") != 0) {
-      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    }
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) ::umount2(tree_.Path("small").c_str(), MNT_DETACH);
+    if (!disk_.Mount(tree_.Path("small"), 64)) GTEST_SKIP() << disk_.problem();
   }
   TempTree tree_;
-  bool mounted_ = false;
+  SmallDisk disk_;
 };
 
 TEST_F(FullDiskTest, AWriteThatDoesNotFitIsDiskFull) {

@@ -60,7 +60,7 @@ class RunProgramTest : public testing::Test {
 TEST_F(RunProgramTest, SplitsTheCommandLineAndHandsPathsOverInHostForm) {
   EXPECT_EQ(RunProgram(screen_, dos_, "C:\\BIN\\RECORD.EXE",
                        "..\\A.TXT  -sb 5000 C:\\DATA\\A.TXT -t /EX"),
-            0);
+            RunResult::kRan);
   const std::vector<std::string> expected = {
       "../A.TXT", "-sb", "5000", tree_.Path("DATA/A.TXT"), "-t", "/EX", tree_.Path("DATA/WORK")};
   std::vector<std::string> lines = RecordLines();
@@ -73,7 +73,8 @@ TEST_F(RunProgramTest, SplitsTheCommandLineAndHandsPathsOverInHostForm) {
 
 TEST_F(RunProgramTest, PassesAnArgumentWithBlanksWhole) {
   tree_.Write("DATA/MY FILE.ZIP", "z");
-  EXPECT_EQ(RunProgramArgs(screen_, dos_, "C:\\BIN\\RECORD.EXE", {"..\\MY FILE.ZIP", "-t"}), 0);
+  EXPECT_EQ(RunProgramArgs(screen_, dos_, "C:\\BIN\\RECORD.EXE", {"..\\MY FILE.ZIP", "-t"}),
+            RunResult::kRan);
   const std::vector<std::string> lines = RecordLines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "../MY FILE.ZIP");
@@ -87,7 +88,7 @@ TEST_F(RunProgramTest, TheChildGetsCtrlCAndThisProgramKeepsItsHandler) {
   struct sigaction before {};
   ASSERT_EQ(sigaction(SIGINT, &mine, &before), 0);
 
-  EXPECT_EQ(RunProgram(screen_, dos_, "C:\\BIN\\RECORD.EXE", ""), 0);
+  EXPECT_EQ(RunProgram(screen_, dos_, "C:\\BIN\\RECORD.EXE", ""), RunResult::kRan);
 
   struct sigaction after {};
   sigaction(SIGINT, &before, &after);
@@ -108,21 +109,22 @@ TEST_F(RunProgramTest, MapsAFailedStartToItsCodeAndShowsItsMessage) {
   // Only a file that looks runnable takes the terminal from the program.
   const struct {
     std::string program;
-    int code;
+    RunResult result;
     std::string message;
     int child_runs;
   } cases[] = {
-      {"C:\\BIN\\7PLUS.EXE", 2, "Dos-shell error 2: File not found", 0},
-      {"C:\\NOBIN\\7PLUS.EXE", 3, "Dos-shell error 3: Path not found", 0},
-      {"C:\\BIN\\RECORD.EXE\\7PLUS.EXE", 3, "Dos-shell error 3: Path not found", 0},
-      {"C:\\BIN\\PLAIN.EXE", 5, unknown, 0},
-      {"C:\\BIN", 5, unknown, 0},
-      {"C:\\BIN\\NOSHEBANG.EXE", 5, unknown, 1},
+      {"C:\\BIN\\7PLUS.EXE", RunResult::kFileNotFound, "Dos-shell error 2: File not found", 0},
+      {"C:\\NOBIN\\7PLUS.EXE", RunResult::kPathNotFound, "Dos-shell error 3: Path not found", 0},
+      {"C:\\BIN\\RECORD.EXE\\7PLUS.EXE", RunResult::kPathNotFound,
+       "Dos-shell error 3: Path not found", 0},
+      {"C:\\BIN\\PLAIN.EXE", RunResult::kAccessDenied, unknown, 0},
+      {"C:\\BIN", RunResult::kAccessDenied, unknown, 0},
+      {"C:\\BIN\\NOSHEBANG.EXE", RunResult::kAccessDenied, unknown, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
     MemoryScreen screen;
-    EXPECT_EQ(RunProgram(screen, dos_, c.program, "..\\A.TXT"), c.code);
+    EXPECT_EQ(RunProgram(screen, dos_, c.program, "..\\A.TXT"), c.result);
     EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(screen.open_windows(), 0u);
     EXPECT_EQ(screen.child_runs(), c.child_runs);
@@ -141,7 +143,8 @@ TEST_F(RunProgramTest, CountsAChildEndedByASignalAsInterrupted) {
                                       signal_name + " $$\nexit 0\n");
     fs::permissions(tree_.Path("BIN/KILLED.EXE"), fs::perms::owner_all);
     MemoryScreen screen;
-    EXPECT_EQ(RunProgram(screen, dos_, "C:\\BIN\\KILLED.EXE", "..\\A.TXT"), kRunInterrupted);
+    EXPECT_EQ(RunProgram(screen, dos_, "C:\\BIN\\KILLED.EXE", "..\\A.TXT"),
+              RunResult::kInterrupted);
     EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{"Dos-shell: Program interrupted"});
     EXPECT_EQ(screen.delays(), std::vector<int>{1200});
     EXPECT_EQ(screen.open_windows(), 0u);
@@ -152,21 +155,19 @@ TEST_F(RunProgramTest, CountsAChildEndedByASignalAsInterrupted) {
 
 TEST(ShowRunErrorTest, ShowsTheTextOfEachCodeFor1200Ms) {
   const struct {
-    int code;
+    RunResult result;
     std::string text;
   } cases[] = {
-      {1, "Swap error 1: Disk error or EMS error"},
-      {2, "Dos-shell error 2: File not found"},
-      {3, "Dos-shell error 3: Path not found"},
-      {8, "Dos-shell error 8: Insufficient memory"},
-      {5, "Dos-shell error ?: Unknown error - report to the author."},
-      {4, "Dos-shell error ?: Unknown error - report to the author."},
-      {kRunInterrupted, "Dos-shell: Program interrupted"},
+      {RunResult::kFileNotFound, "Dos-shell error 2: File not found"},
+      {RunResult::kPathNotFound, "Dos-shell error 3: Path not found"},
+      {RunResult::kInsufficientMemory, "Dos-shell error 8: Insufficient memory"},
+      {RunResult::kAccessDenied, "Dos-shell error ?: Unknown error - report to the author."},
+      {RunResult::kInterrupted, "Dos-shell: Program interrupted"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.code);
+    SCOPED_TRACE(static_cast<int>(c.result));
     test::MemoryScreen screen;
-    ShowRunError(screen, c.code);
+    ShowRunError(screen, c.result);
     EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{c.text});
     EXPECT_EQ(screen.delays(), std::vector<int>{1200});
     EXPECT_EQ(screen.open_windows(), 0u);

@@ -3,7 +3,6 @@
 // are checked byte for byte.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 
 #include "support/bbs_fixture.h"
 #include "support/pty_terminal.h"
+#include "support/small_disk.h"
 #include "util/calendar.h"
 #include "util/text.h"
 
@@ -493,19 +493,14 @@ TEST_F(CommandsScreenTest, APathTooLongForTheLabelFileIsRefused) {
 class FullDiskScreenTest : public CommandsScreenTest {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
     bbs_.tree().MakeDir("FULL");
     mount_ = bbs_.tree().Path("FULL");
-    if (mount("tmpfs", mount_.c_str(), "tmpfs", 0, "size=8k") != 0) {
-      mount_.clear();
-      GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
+    if (!disk_.Mount(mount_, 8)) GTEST_SKIP() << disk_.problem();
   }
-  void TearDown() override {
-    vt_.reset();
-    if (!mount_.empty()) umount(mount_.c_str());
-  }
+  // The program ends before its disk goes.
+  void TearDown() override { vt_.reset(); }
   std::string mount_;
+  SmallDisk disk_;
 };
 
 TEST_F(FullDiskScreenTest, AMoveThatRunsOutOfSpaceKeepsTheSourceAndItsRecord) {

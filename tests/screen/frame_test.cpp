@@ -38,11 +38,13 @@ std::string ModifiedTime(const std::string& host_path) {
 }
 
 TEST(StartUpTest, MissingFbbVariableIsReportedAndEndsWithStatus1) {
-  // "FBB=" with nothing after it removes the variable from the environment.
+  // "FBB=" with nothing after it removes the variable from the environment;
+  // FBBCONF names no file, so that LinFBB's configuration is not found either.
   BbsFixture bbs;
   PtyOptions options;
   options.cwd = bbs.tree().root();
-  options.env = {"FBB=", "VORRAND_DRIVES=C=" + bbs.tree().root()};
+  options.env = {"FBB=", "FBBCONF=" + bbs.tree().Path("none/fbb.conf"),
+                 "VORRAND_DRIVES=C=" + bbs.tree().root()};
   PtyTerminal vt(VORRAND_BINARY, {}, options);
   ASSERT_EQ(vt.WaitForExit(), 1);
   EXPECT_EQ(ShownLines(vt),

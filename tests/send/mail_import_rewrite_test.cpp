@@ -122,7 +122,7 @@ TEST_F(MailImportRewriteTest, WritesTheBlocksAgainWhenTheBbsUnlinkedTheFile) {
     fs::remove(tree_.Path("FBB/MAIL.IN"), error);
     tree_.Write("FBB/MAIL.IN", "SP F6ABC < BBSCALL\r\nEARLIER\r\n\r\nread by the BBS\r\n/EX\r\n");
     UnlinkingScreen screen(tree_.Path("FBB/MAIL.IN"), tree_.Path("FBB/MAIL.LCK"), after_block, 1);
-    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPosted);
+    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kPosted);
     EXPECT_TRUE(screen.lock_held());
     EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), Blocks());
     EXPECT_EQ(screen.WindowTexts(), Rounds(2));
@@ -133,14 +133,14 @@ TEST_F(MailImportRewriteTest, WritesTheBlocksAgainWhenTheBbsUnlinkedTheFile) {
 TEST_F(MailImportRewriteTest, AppendsToTheNewFileAnotherProgramBegan) {
   const std::string other = "SP F6ABC < F6DEF\r\nOTHER\r\n\r\nposted meanwhile\r\n/EX\r\n";
   UnlinkingScreen screen(tree_.Path("FBB/MAIL.IN"), tree_.Path("FBB/MAIL.LCK"), 2, 1, other);
-  EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPosted);
+  EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kPosted);
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), other + Blocks());
   ExpectLeftClean();
 }
 
 TEST_F(MailImportRewriteTest, GivesUpWhenEveryWritingIsTakenAway) {
   UnlinkingScreen screen(tree_.Path("FBB/MAIL.IN"), tree_.Path("FBB/MAIL.LCK"), 2, 3);
-  EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPostFailed);
+  EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kFailed);
   std::vector<std::string> texts = Rounds(3);
   texts.push_back("Could not write: C:\\FBB\\MAIL.IN");
   EXPECT_EQ(screen.WindowTexts(), texts);
@@ -150,7 +150,7 @@ TEST_F(MailImportRewriteTest, GivesUpWhenEveryWritingIsTakenAway) {
 TEST_F(MailImportRewriteTest, WritesOnceWhenTheFileStays) {
   tree_.Write("FBB/MAIL.IN", "kept\r\n");
   UnlinkingScreen screen(tree_.Path("FBB/MAIL.IN"), tree_.Path("FBB/MAIL.LCK"), 2, 0);
-  EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPosted);
+  EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kPosted);
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), "kept\r\n" + Blocks());
   EXPECT_EQ(screen.WindowTexts(), Rounds(1));
   ExpectLeftClean();

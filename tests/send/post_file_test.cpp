@@ -53,7 +53,7 @@ class PostFileTest : public testing::Test {
     for (const auto& [name, bytes] : outputs) tree_.Write("FBB/encoder_out/" + name, bytes);
   }
 
-  int Post(std::string_view name = "TEST.ZIP") {
+  PostResult Post(std::string_view name = "TEST.ZIP") {
     return PostFile(screen_, dos_, target_, options_, name);
   }
 
@@ -77,7 +77,7 @@ class PostFileTest : public testing::Test {
 TEST_F(PostFileTest, AppendsOneBlockPerOutputFileToANewMailImportFile) {
   EncoderWrites({{"P02", std::string(kP02)}, {"P01", std::string(kP01)}});
   screen_.Put(1, 1, "The browser's page", Colour{15, 0});
-  EXPECT_EQ(Post(), kPosted);
+  EXPECT_EQ(Post(), PostResult::kPosted);
   EXPECT_EQ(screen_.Text(1, 1, 18), "The browser's page");
 
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), Block("SB ALL < BBSCALL", "TEST.P01 [2 file(s)]", kP01) +
@@ -114,7 +114,7 @@ TEST_F(PostFileTest, AddressesEachBlockFromTheOptionsAndTheCallsign) {
     fs::remove(tree_.Path("FBB/encoder_args"));
     options_ = {c.destination, c.type, static_cast<std::int16_t>(std::stoi(c.chunk_text))};
     target_.callsign = c.callsign;
-    EXPECT_EQ(Post(c.name), kPosted);
+    EXPECT_EQ(Post(c.name), PostResult::kPosted);
     EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), Block(c.header, c.title, "body\r\n/EX\r\n"));
     EXPECT_EQ(tree_.Read("FBB/encoder_args"),
               "../" + c.name + "|-sb|" + c.chunk_text + "|-t|/EX\n");
@@ -129,7 +129,7 @@ TEST_F(PostFileTest, CopiesTheOutputLinesAsDosText) {
   EncoderWrites({{"P01", "\x80\xE1\xFE high\n" + long_line +
                              "\r\n/EX\r\n\x1A"
                              "after the end\r\n"}});
-  EXPECT_EQ(Post(), kPosted);
+  EXPECT_EQ(Post(), PostResult::kPosted);
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"),
             Block("SB ALL < BBSCALL", "TEST.P01 [1 file(s)]",
                   "\x80\xE1\xFE high\r\n" + long_line.substr(0, 255) + "\r\n/EX\r\n"));
@@ -148,30 +148,52 @@ TEST_F(PostFileTest, AppendsToAnExistingMailImportFileFromItsCtrlZ) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
     tree_.Write("FBB/MAIL.IN", c.before);
-    EXPECT_EQ(Post(), kPosted);
+    EXPECT_EQ(Post(), PostResult::kPosted);
     EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), c.after);
   }
 }
 
-TEST_F(PostFileTest, CountsAStrayFileButAppendsOnlyTheOutputFiles) {
-  EncoderWrites({{"P01", "one\r\n/EX\r\n"}, {"=STRAY.TXT", "not a message\r\n"}});
-  EXPECT_EQ(Post(), kPosted);
+TEST_F(PostFileTest, PostsEveryFileTheEncoderLeavesInPartOrder) {
+  // 7PLUS names the parts of a long name in 8.3 lower case, whatever the
+  // name sent; the part numbers run P01 ... P09, P0A ...
+  tree_.Write("FILES/A LONG NAME FOR A PICTURE", "picture");
+  EncoderWrites({{"=a_long_n.p0a", "ten\r\n/EX\r\n"},
+                 {"=a_long_n.p02", "two\r\n/EX\r\n"},
+                 {"=a_long_n.p09", "nine\r\n/EX\r\n"},
+                 {"=a_long_n.p01", "one\r\n/EX\r\n"}});
+  EXPECT_EQ(Post("A LONG NAME FOR A PICTURE"), PostResult::kPosted);
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"),
-            Block("SB ALL < BBSCALL", "TEST.P01 [2 file(s)]", "one\r\n/EX\r\n"));
+            Block("SB ALL < BBSCALL", "A_LONG_N.P01 [4 file(s)]", "one\r\n/EX\r\n") +
+                Block("SB ALL < BBSCALL", "A_LONG_N.P02 [4 file(s)]", "two\r\n/EX\r\n") +
+                Block("SB ALL < BBSCALL", "A_LONG_N.P09 [4 file(s)]", "nine\r\n/EX\r\n") +
+                Block("SB ALL < BBSCALL", "A_LONG_N.P0A [4 file(s)]", "ten\r\n/EX\r\n"));
   ExpectWorkDirLeft();
 }
 
-TEST_F(PostFileTest, PostsNothingWhenTheEncoderWritesNothing) {
-  EncoderWrites({});
-  EXPECT_EQ(Post(), kPosted);
-  EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), "");
-  ExpectWorkDirLeft();
+TEST_F(PostFileTest, PostsNothingAndSaysSoWhenTheEncoderWritesNothing) {
+  for (const bool mail_import_exists : {false, true}) {
+    SCOPED_TRACE(mail_import_exists);
+    MemoryScreen screen;
+    if (mail_import_exists) tree_.Write("FBB/MAIL.IN", "earlier\r\n\x1A");
+    EncoderWrites({});
+    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kFailed);
+    EXPECT_EQ(screen.WindowTexts(),
+              std::vector<std::string>{"Nothing posted: 7PLUS wrote no file for TEST.ZIP"});
+    EXPECT_EQ(screen.delays(), std::vector<int>{1200});
+    if (mail_import_exists) {
+      EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), "earlier\r\n\x1A");
+    } else {
+      EXPECT_FALSE(tree_.Exists("FBB/MAIL.IN"));
+    }
+    EXPECT_FALSE(tree_.Exists("FBB/MAIL.LCK"));
+    ExpectWorkDirLeft();
+  }
 }
 
 TEST_F(PostFileTest, PassesAFileNameWithABlankAsOneArgument) {
   tree_.Write("FILES/MY FILE.ZIP", "zip");
   EncoderWrites({{"P01", "one\r\n/EX\r\n"}});
-  EXPECT_EQ(Post("MY FILE.ZIP"), kPosted);
+  EXPECT_EQ(Post("MY FILE.ZIP"), PostResult::kPosted);
   EXPECT_EQ(tree_.Read("FBB/encoder_args"), "../MY FILE.ZIP|-sb|5000|-t|/EX\n");
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"),
             Block("SB ALL < BBSCALL", "MY FILE.P01 [1 file(s)]", "one\r\n/EX\r\n"));
@@ -181,7 +203,7 @@ TEST_F(PostFileTest, PassesAFileNameWithABlankAsOneArgument) {
 TEST_F(PostFileTest, FindsTheEncoderInAnyCase) {
   fs::rename(tree_.Path("FBB/7PLUS.EXE"), tree_.Path("FBB/7plus.exe"));
   EncoderWrites({{"P01", "one\r\n/EX\r\n"}});
-  EXPECT_EQ(Post(), kPosted);
+  EXPECT_EQ(Post(), PostResult::kPosted);
   EXPECT_EQ(tree_.Read("FBB/encoder_args"), "../TEST.ZIP|-sb|5000|-t|/EX\n");
 }
 
@@ -189,7 +211,7 @@ TEST_F(PostFileTest, EmptiesAndReusesAWorkDirectoryLeftOver) {
   tree_.Write("FILES/$$TEMP$$.DIR/TEST.P07", "old part\r\n/EX\r\n");
   tree_.Write("FILES/$$TEMP$$.DIR/OTHER.P01", "old part\r\n/EX\r\n");
   EncoderWrites({{"P01", "new\r\n/EX\r\n"}});
-  EXPECT_EQ(Post(), kPosted);
+  EXPECT_EQ(Post(), PostResult::kPosted);
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"),
             Block("SB ALL < BBSCALL", "TEST.P01 [1 file(s)]", "new\r\n/EX\r\n"));
   ExpectWorkDirLeft();
@@ -197,7 +219,7 @@ TEST_F(PostFileTest, EmptiesAndReusesAWorkDirectoryLeftOver) {
 
 TEST_F(PostFileTest, FailsWithoutTheEncoderAndLeavesTheMailImportFileAlone) {
   fs::remove(tree_.Path("FBB/7PLUS.EXE"));
-  EXPECT_EQ(Post(), kPostFailed);
+  EXPECT_EQ(Post(), PostResult::kFailed);
   EXPECT_EQ(screen_.WindowTexts(), std::vector<std::string>{"Dos-shell error 2: File not found"});
   EXPECT_FALSE(tree_.Exists("FBB/MAIL.IN"));
   ExpectWorkDirLeft();
@@ -221,7 +243,7 @@ TEST_F(PostFileTest, PostsNothingWhenASignalEndsTheEncoder) {
     SCOPED_TRACE(c.before);
     if (c.mail_exists) tree_.Write("FBB/MAIL.IN", c.before);
     MemoryScreen screen;
-    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPostFailed);
+    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kFailed);
     EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{"Dos-shell: Program interrupted"});
     EXPECT_EQ(screen.child_runs(), 1);
     EXPECT_EQ(tree_.Exists("FBB/MAIL.IN"), c.mail_exists);
@@ -235,7 +257,7 @@ TEST_F(PostFileTest, PostsNothingWhenASignalEndsTheEncoder) {
 
 TEST_F(PostFileTest, FailsWhenTheWorkDirectoryCannotBeMade) {
   tree_.Write("FILES/$$TEMP$$.DIR", "a file in the way");
-  EXPECT_EQ(Post(), kPostFailed);
+  EXPECT_EQ(Post(), PostResult::kFailed);
   EXPECT_EQ(screen_.WindowTexts(), std::vector<std::string>{"Could not create: $$TEMP$$.DIR"});
   EXPECT_EQ(screen_.delays(), std::vector<int>{1200});
   EXPECT_FALSE(tree_.Exists("FBB/encoder_args"));
@@ -253,7 +275,7 @@ TEST_F(PostFileTest, FailsWhenTheMailImportFileCannotBeCreated) {
     SCOPED_TRACE(c.mail_import);
     MemoryScreen screen;
     target_.mail_import = c.mail_import;
-    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPostFailed);
+    EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kFailed);
     EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{"Could not create: " + c.mail_import});
     EXPECT_EQ(screen.delays(), std::vector<int>{1200});
     EXPECT_FALSE(tree_.Exists("FBB/MAIL.LCK"));
@@ -304,7 +326,7 @@ TEST_F(PostFileTest, KeepsTheBlocksWrittenBeforeAWriteFails) {
     fs::remove(tree_.Path("FBB/MAIL.IN"), error);
     {
       DiskFillingScreen screen(tree_.Path("FBB/MAIL.IN"), room);
-      EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPostFailed);
+      EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kFailed);
       EXPECT_EQ(screen.WindowTexts(), (std::vector<std::string>{
                                           "Moving TEST.P01 to mail-import file",
                                           "Moving TEST.P02 to mail-import file",
@@ -312,8 +334,7 @@ TEST_F(PostFileTest, KeepsTheBlocksWrittenBeforeAWriteFails) {
                                       }));
       EXPECT_EQ(screen.delays(), std::vector<int>{1200});
     }
-    EXPECT_EQ(tree_.Read("FBB/MAIL.IN"),
-              Block("SB ALL < BBSCALL", "TEST.P01 [2 file(s)]", kP01));
+    EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), Block("SB ALL < BBSCALL", "TEST.P01 [2 file(s)]", kP01));
     ExpectWorkDirLeft();
   }
 }
@@ -335,7 +356,7 @@ class MailLockTest : public PostFileTest {
 
 TEST_F(MailLockTest, GivesUpAfterThirtySecondsOfALockThatStays) {
   AgeLock(std::chrono::minutes(59));
-  EXPECT_EQ(Post(), kPostFailed);
+  EXPECT_EQ(Post(), PostResult::kFailed);
   EXPECT_EQ(screen_.WindowTexts(), (std::vector<std::string>{
                                        "Waiting for the BBS to release C:\\FBB\\MAIL.LCK",
                                        "Mail-import file is locked - try again later",
@@ -366,7 +387,7 @@ class ReleasingScreen : public MemoryScreen {
 
 TEST_F(MailLockTest, AppendsOnceTheBbsReleasesItsLock) {
   ReleasingScreen screen(tree_.Path("FBB/MAIL.LCK"));
-  EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), kPosted);
+  EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kPosted);
   EXPECT_EQ(screen.delays(), (std::vector<int>{250, 250, 250}));
   EXPECT_EQ(screen.WindowTexts(), (std::vector<std::string>{
                                       "Waiting for the BBS to release C:\\FBB\\MAIL.LCK",
@@ -379,7 +400,7 @@ TEST_F(MailLockTest, AppendsOnceTheBbsReleasesItsLock) {
 
 TEST_F(MailLockTest, RemovesALockOlderThanAnHour) {
   AgeLock(std::chrono::minutes(61));
-  EXPECT_EQ(Post(), kPosted);
+  EXPECT_EQ(Post(), PostResult::kPosted);
   EXPECT_TRUE(screen_.delays().empty());
   EXPECT_EQ(screen_.WindowTexts(), std::vector<std::string>{"Moving TEST.P01 to mail-import file"});
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"),
