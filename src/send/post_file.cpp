@@ -34,14 +34,60 @@ std::string_view BaseName(std::string_view callsign) {
   return callsign.substr(0, callsign.find('.'));
 }
 
-// The lock file of the mail-import file: its extension replaced by "LCK".
-std::string LockFileName(std::string_view mail_import) {
-  const std::string_view::size_type component = mail_import.find_last_of("\\/:");
-  const std::string_view::size_type dot = mail_import.rfind('.');
-  const bool has_extension =
-      dot != std::string_view::npos && (component == std::string_view::npos || dot > component);
-  return std::string(has_extension ? mail_import.substr(0, dot) : mail_import) + ".LCK";
-}
+// A file PostFile writes beside the BBS: the mail-import file or its lock,
+// named by DOS path (FBB 5.15) or by host path (LinFBB), which is created
+// with exactly its spelling.
+class BbsFile {
+ public:
+  explicit BbsFile(std::string dos_path) : dos_path_(std::move(dos_path)) {}
+  explicit BbsFile(HostFilePath host_path) : host_path_(std::move(host_path)) {}
+
+  // The mail-import file of `target`.
+  static BbsFile MailImport(const PostTarget& target) {
+    return target.import_file.path.empty() ? BbsFile(target.mail_import)
+                                           : BbsFile(target.import_file);
+  }
+
+  // Its lock file: the extension of its last component replaced by "LCK"
+  // (".lck" for a host path, as LinFBB names it), or that appended when it
+  // has none.
+  BbsFile LockFile() const {
+    if (host_path_) return BbsFile(HostFilePath{WithExtension(host_path_->path, "/", ".lck")});
+    return BbsFile(WithExtension(dos_path_, "\\/:", ".LCK"));
+  }
+
+  // The name that notices show.
+  std::string Shown() const { return host_path_ ? Dos::ShownPath(*host_path_) : dos_path_; }
+
+  [[nodiscard]] DosResult<DosFile> AppendText(Dos& dos) const {
+    return host_path_ ? Dos::AppendText(*host_path_) : dos.AppendText(dos_path_);
+  }
+  [[nodiscard]] DosResult<DosFile> CreateNew(Dos& dos) const {
+    return host_path_ ? Dos::CreateNew(*host_path_) : dos.CreateNew(dos_path_);
+  }
+  [[nodiscard]] DosError Erase(Dos& dos) const {
+    return host_path_ ? Dos::Erase(*host_path_) : dos.Erase(dos_path_);
+  }
+  [[nodiscard]] DosResult<FileFacts> Facts(const Dos& dos) const {
+    return host_path_ ? Dos::Facts(*host_path_) : dos.Facts(dos_path_);
+  }
+  [[nodiscard]] DosResult<HostIdentity> Identity(const Dos& dos) const {
+    return host_path_ ? Dos::Identity(*host_path_) : dos.Identity(dos_path_);
+  }
+
+ private:
+  static std::string WithExtension(std::string_view path, std::string_view separators,
+                                   std::string_view extension) {
+    const std::string_view::size_type component = path.find_last_of(separators);
+    const std::string_view::size_type dot = path.rfind('.');
+    const bool has_extension =
+        dot != std::string_view::npos && (component == std::string_view::npos || dot > component);
+    return std::string(has_extension ? path.substr(0, dot) : path) + std::string(extension);
+  }
+
+  std::string dos_path_;
+  std::optional<HostFilePath> host_path_;
+};
 
 std::string HeaderLine(const SendOptions& options, std::string_view callsign) {
   return (options.type == "B" ? "SB " : "SP ") + options.destination + " < " +
@@ -98,11 +144,11 @@ class WorkDir {
 // The lock file beside the mail-import file, held while blocks are appended.
 class ImportLock {
  public:
-  ImportLock(Dos& dos, std::string name) : dos_(dos), name_(std::move(name)) {}
+  ImportLock(Dos& dos, BbsFile file) : dos_(dos), file_(std::move(file)) {}
   ImportLock(const ImportLock&) = delete;
   ImportLock& operator=(const ImportLock&) = delete;
   ~ImportLock() {
-    if (held_) static_cast<void>(dos_.Erase(name_));
+    if (held_) static_cast<void>(file_.Erase(dos_));
   }
 
   enum class Outcome : std::uint8_t { kHeld, kLocked, kCannotCreate };
@@ -112,7 +158,7 @@ class ImportLock {
   Outcome Take(Screen& screen) {
     Outcome outcome = TryOnce();
     if (outcome != Outcome::kLocked) return outcome;
-    MessageBox(screen, "Waiting for the BBS to release " + name_);
+    MessageBox(screen, "Waiting for the BBS to release " + file_.Shown());
     for (int waited_ms = 0; outcome == Outcome::kLocked && waited_ms < kLockWaitMs;
          waited_ms += kLockPollMs) {
       screen.Delay(kLockPollMs);
@@ -124,8 +170,8 @@ class ImportLock {
 
  private:
   Outcome TryOnce() {
-    DosResult<DosFile> lock = dos_.CreateNew(name_);
-    if (lock.error == DosError::kFileExists && RemoveStale()) lock = dos_.CreateNew(name_);
+    DosResult<DosFile> lock = file_.CreateNew(dos_);
+    if (lock.error == DosError::kFileExists && RemoveStale()) lock = file_.CreateNew(dos_);
     if (lock.error == DosError::kFileExists) return Outcome::kLocked;
     if (!lock.ok()) return Outcome::kCannotCreate;
     held_ = true;
@@ -135,13 +181,13 @@ class ImportLock {
 
   // Removes a lock older than an hour; true when it did.
   bool RemoveStale() {
-    const DosResult<FileFacts> facts = dos_.Facts(name_);
+    const DosResult<FileFacts> facts = file_.Facts(dos_);
     if (!facts.ok() || Dos::HostNowNs() - facts.value.modified_ns <= kStaleLockNs) return false;
-    return dos_.Erase(name_) == DosError::kNone;
+    return file_.Erase(dos_) == DosError::kNone;
   }
 
   Dos& dos_;
-  std::string name_;
+  BbsFile file_;
   bool held_ = false;
 };
 
@@ -193,11 +239,11 @@ enum class Appended : std::uint8_t { kWritten, kTakenMeanwhile, kFailed };
 // file to its end before the lock was taken, unlinked it meanwhile: what was
 // written went with it. kFailed after its notice (or, for a block that could
 // not be written whole, after that block was taken back).
-Appended AppendBlocks(Screen& screen, Dos& dos, const PostTarget& target,
+Appended AppendBlocks(Screen& screen, Dos& dos, const BbsFile& mail_import,
                       const std::vector<OutputBlock>& blocks) {
   HostIdentity written;
   {
-    ImportLock lock(dos, LockFileName(target.mail_import));
+    ImportLock lock(dos, mail_import.LockFile());
     switch (lock.Take(screen)) {
       case ImportLock::Outcome::kHeld:
         break;
@@ -207,13 +253,13 @@ Appended AppendBlocks(Screen& screen, Dos& dos, const PostTarget& target,
       case ImportLock::Outcome::kCannotCreate:
         // The lock lies beside the mail-import file: what keeps it from being
         // made keeps the mail-import file from being made too.
-        TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
+        TimedNotice(screen, "Could not create: " + mail_import.Shown(), kNoticeMs);
         return Appended::kFailed;
     }
 
-    DosResult<DosFile> mail = dos.AppendText(target.mail_import);
+    DosResult<DosFile> mail = mail_import.AppendText(dos);
     if (!mail.ok()) {
-      TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
+      TimedNotice(screen, "Could not create: " + mail_import.Shown(), kNoticeMs);
       return Appended::kFailed;
     }
     const DosResult<HostIdentity> identity = mail.value.Identity();
@@ -226,12 +272,12 @@ Appended AppendBlocks(Screen& screen, Dos& dos, const PostTarget& target,
         // A block cut off part way would run into the next one appended and
         // spoil both messages for the BBS: it is taken back.
         if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
-        TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
+        TimedNotice(screen, "Could not write: " + mail_import.Shown(), kNoticeMs);
         return Appended::kFailed;
       }
     }
     if (mail.value.Close() != DosError::kNone) {
-      TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
+      TimedNotice(screen, "Could not write: " + mail_import.Shown(), kNoticeMs);
       return Appended::kFailed;
     }
     // Without the identity nothing can be told; the file is taken as kept.
@@ -243,7 +289,7 @@ Appended AppendBlocks(Screen& screen, Dos& dos, const PostTarget& target,
   // without taking it again. A file gone this soon after the lock was removed
   // went in that unlink, unread: reading blocks written under the lock would
   // have needed the lock again.
-  const DosResult<HostIdentity> now = dos.Identity(target.mail_import);
+  const DosResult<HostIdentity> now = mail_import.Identity(dos);
   if (now.error == DosError::kFileNotFound || (now.ok() && now.value != written)) {
     return Appended::kTakenMeanwhile;
   }
@@ -262,9 +308,11 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
 
   screen.SaveScreen(kEncoderScreenSlot);
   screen.Clear(kEncoderScreen);
-  const RunResult ran = RunProgramArgs(
-      screen, dos, target.fbb_dir + "7PLUS.EXE",
-      {"..\\" + std::string(name), "-sb", std::to_string(options.chunk_size), "-t", "/EX"});
+  const std::vector<std::string> arguments = {"..\\" + std::string(name), "-sb",
+                                              std::to_string(options.chunk_size), "-t", "/EX"};
+  const RunResult ran = target.import_file.path.empty()
+                            ? RunProgramArgs(screen, dos, target.fbb_dir + "7PLUS.EXE", arguments)
+                            : RunPathProgramArgs(screen, dos, "7plus", arguments);
   screen.RestoreScreen(kEncoderScreenSlot);
   // An encoder that did not run, or that a signal cut short, leaves nothing
   // that may be posted: its output files would be an incomplete set.
@@ -296,12 +344,13 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
   }
   if (blocks.empty()) return PostResult::kFailed;
 
+  const BbsFile mail_import = BbsFile::MailImport(target);
   Appended appended = Appended::kTakenMeanwhile;
   for (int round = 0; round < kWriteRounds && appended == Appended::kTakenMeanwhile; ++round) {
-    appended = AppendBlocks(screen, dos, target, blocks);
+    appended = AppendBlocks(screen, dos, mail_import, blocks);
   }
   if (appended == Appended::kTakenMeanwhile) {
-    TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
+    TimedNotice(screen, "Could not write: " + mail_import.Shown(), kNoticeMs);
     return PostResult::kFailed;
   }
   return appended == Appended::kWritten && all_read ? PostResult::kPosted : PostResult::kFailed;

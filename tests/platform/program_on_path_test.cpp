@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "platform/child_process.h"
+#include "support/env_setting.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
@@ -13,25 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempTree;
-
-// Sets PATH for one test and puts the caller's back afterwards.
-class PathVariable {
- public:
-  PathVariable() {
-    if (const char* saved = std::getenv("PATH")) saved_ = saved;
-  }
-  ~PathVariable() {
-    if (saved_) {
-      setenv("PATH", saved_->c_str(), 1);
-    } else {
-      unsetenv("PATH");
-    }
-  }
-  void Set(const std::string& value) { setenv("PATH", value.c_str(), 1); }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 class FindProgramOnPathTest : public testing::Test {
  protected:
@@ -55,7 +36,7 @@ class FindProgramOnPathTest : public testing::Test {
 
   fs::path start_ = fs::current_path();
   TempTree tree_;
-  PathVariable path_;
+  test::EnvSetting path_{"PATH", nullptr};
 };
 
 TEST_F(FindProgramOnPathTest, TakesTheFirstAbsoluteDirectoryHoldingAnExecutableFile) {
@@ -82,16 +63,16 @@ TEST_F(FindProgramOnPathTest, TakesTheFirstAbsoluteDirectoryHoldingAnExecutableF
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    path_.Set(c.path);
+    path_.Set(c.path.c_str());
     EXPECT_EQ(FindProgramOnPath("7plus"), c.found);
   }
 }
 
 TEST_F(FindProgramOnPathTest, FindsOnlyAPlainProgramName) {
-  path_.Set(tree_.root() + ":" + tree_.Path("bin"));
+  path_.Set((tree_.root() + ":" + tree_.Path("bin")).c_str());
   EXPECT_EQ(FindProgramOnPath("bin/7plus"), std::nullopt);
   EXPECT_EQ(FindProgramOnPath(""), std::nullopt);
-  unsetenv("PATH");
+  path_.Set(nullptr);
   EXPECT_EQ(FindProgramOnPath("7plus"), std::nullopt);
 }
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "send/send.h"
+#include "support/env_setting.h"
+#include "support/linfbb_fixture.h"
 #include "support/memory_screen.h"
 #include "support/temp_tree.h"
 
@@ -154,6 +156,28 @@ TEST_F(MailImportRewriteTest, WritesOnceWhenTheFileStays) {
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), "kept\r\n" + Blocks());
   EXPECT_EQ(screen.WindowTexts(), Rounds(1));
   ExpectLeftClean();
+}
+
+TEST(LinFbbMailImportRewriteTest, WritesMailInAgainWhenLinFbbUnlinkedIt) {
+  const fs::path start = fs::current_path();
+  test::LinFbbFixture bbs;
+  bbs.WriteYappFile("test.zip", "PK zip bytes");
+  bbs.tree().Write("bin/encoder_out/P01", std::string(kP01));
+  bbs.tree().Write("bin/encoder_out/P02", std::string(kP02));
+  fs::create_symlink(VORRAND_PROGRAM_stand_in_encoder, bbs.tree().Path("bin/7plus"));
+  const test::EnvSetting path("PATH", bbs.tree().Path("bin").c_str());
+  Dos dos({DriveMapping{'C', bbs.DiskC()}});
+  ASSERT_EQ(dos.ChangeDir("C:\\YAPP"), DosError::kNone);
+  const std::string mail_dir = fs::path(bbs.ImportPath()).parent_path().string();
+
+  UnlinkingScreen screen(bbs.ImportPath(), mail_dir + "/mail.lck", 2, 1);
+  const PostTarget target{"", "BBSCALL.REGION.NET", "", HostFilePath{bbs.ImportPath()}};
+  EXPECT_EQ(PostFile(screen, dos, target, {"ALL", "B", 5000}, "TEST.ZIP"), PostResult::kPosted);
+  EXPECT_TRUE(screen.lock_held());
+  EXPECT_EQ(screen.WindowTexts(), Rounds(2));
+  EXPECT_EQ(bbs.tree().Read("var/ax25/fbb/mail/mail.in"), Blocks());
+  EXPECT_EQ(std::distance(fs::directory_iterator(mail_dir), fs::directory_iterator()), 1);
+  fs::current_path(start);
 }
 
 }  // namespace
