@@ -361,6 +361,26 @@ class KeyLoop {
 
 }  // namespace
 
+std::string SizeText(std::int64_t bytes) {
+  // Five digits and a unit letter fill the six columns.
+  constexpr std::int64_t kMostBytes = 999999;
+  constexpr std::int64_t kMostUnits = 99999;
+  std::string text;
+  if (bytes <= kMostBytes) {
+    text = std::to_string(std::max<std::int64_t>(bytes, 0));
+  } else {
+    std::int64_t units = bytes / 1024;
+    const char* unit = "KMGTP";
+    while (units > kMostUnits && unit[1] != '\0') {
+      units /= 1024;
+      ++unit;
+    }
+    text = std::to_string(units) + *unit;
+  }
+  if (text.size() < kSizeWidth) text.insert(0, kSizeWidth - text.size(), ' ');
+  return text;
+}
+
 std::string EntryRowText(const DirEntry& entry) {
   std::string row(kScreenColumns, ' ');
   const DirData& data = entry.data;
@@ -369,11 +389,7 @@ std::string EntryRowText(const DirEntry& entry) {
   if (data.is_directory()) {
     PlaceText(row, kSizeColumn, " <DIR>");
   } else {
-    // Right-aligned in six columns; a longer number runs on to the right and
-    // the date below overwrites what passes column 21.
-    std::string size = std::to_string(data.size);
-    if (size.size() < kSizeWidth) size.insert(0, kSizeWidth - size.size(), ' ');
-    PlaceText(row, kSizeColumn, size);
+    PlaceText(row, kSizeColumn, SizeText(std::max<std::int64_t>(data.host_size, data.size)));
   }
   const DateTimeRecord moment = UnpackDosTime(data.packed_time);
   PlaceText(row, kDateColumn, DateText(moment));

@@ -3,6 +3,7 @@
 // the cursor bar and the keys that move through the list and start the
 // commands.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,12 @@ struct BrowserCommands {
   std::function<void()> send_files;    // F9
   std::function<void()> quit;          // F10: does not return
 };
+
+// A file's size as a page row shows it, right-aligned in six columns (15 to
+// 20): up to 999,999 in bytes, above that in whole units rounded down, "K"
+// (KiB) up to 99999K, then "M" (MiB) and "G" (GiB), and past 99999G "T" and
+// "P", so that column 21 stays blank for every size a host file can have.
+std::string SizeText(std::int64_t bytes);
 
 // The 80 CP437 bytes a page row shows for `entry`: tag mark, name (first 12
 // characters), size or " <DIR>", date, time, and the label, "[ Orphan ]" (not

@@ -66,7 +66,8 @@ void ScanDirectory(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
     std::vector<DirData> entries;
     entries.reserve(found.value.size());
     for (DosDirEntry& item : found.value) {
-      entries.push_back(DirData{item.attribute, item.packed_time, item.size, std::move(item.name)});
+      entries.push_back(DirData{item.attribute, item.packed_time, item.size, std::move(item.name),
+                                item.host_size});
     }
     // A stable sort gives exactly what passes of neighbour exchanges give,
     // equal names included; a listing already in order costs one check.

@@ -20,8 +20,11 @@ struct ViewState;
 struct DirData {
   std::uint8_t attribute = 0;
   std::uint32_t packed_time = 0;
-  std::int32_t size = 0;
-  std::string name;  // the DOS name
+  std::int32_t size = 0;  // capped at 2,147,483,647 as DOS gives it
+  std::string name;       // the DOS name
+  // The host's size in bytes, not capped; 0 where the host's size is not
+  // known, and `size` then stands for it.
+  std::int64_t host_size = 0;
   bool is_directory() const { return (attribute & kAttrDirectory) != 0; }
 };
 

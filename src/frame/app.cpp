@@ -18,6 +18,7 @@
 #include "frame/config.h"
 #include "labels/label_file.h"
 #include "labels/label_list.h"
+#include "labels/label_save_check.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/program_end.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr char kSavePrompt[] = "Data has been updated - update YAPPLBL.SYS ? [Y/N]: ";
 constexpr int kSavePromptColumn = 14;
 constexpr int kSavePromptRow = 10;
-constexpr int kWriteFailedStatus = 101;
 
 // Everything the run owns, from start-up to the quit sequence.
 struct Program {
@@ -63,9 +63,10 @@ std::string AreaDirectory(std::string_view area) {
     AskYesNo(screen, kSavePromptColumn, kSavePromptRow, kSavePrompt, FrameStyle::kDouble, colours,
              answer);
     if (answer) {
-      const SaveResult result =
-          SaveLabelFile(screen, program.dos, program.config.label_dir, program.labels);
-      if (result == SaveResult::kWriteFailed) status = kWriteFailedStatus;
+      // A save that fails ends with its DOS error code, never 0.
+      DosError failure = DosError::kNone;
+      (void)SaveLabelFile(screen, program.dos, program.config.label_dir, program.labels, &failure);
+      status = static_cast<int>(failure);
     }
   }
   program.labels.FreeLabelList();
@@ -134,6 +135,7 @@ BrowserCommands MakeCommands(Program& program) {
   }
   LoadLabelFile(screen, dos, program.config.label_dir, program.labels);
   SortLabelList(screen, program.labels);
+  (void)PrepareLabelSave(screen, dos, program.config.label_dir);
   ScanDirectory(screen, dos, program.labels, program.view, program.list);
   DrawFixedScreen(screen);
   const BrowserCommands commands = MakeCommands(program);

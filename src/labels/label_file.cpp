@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "labels/label_list.h"
@@ -24,6 +26,10 @@ constexpr std::size_t kBlockSize = kBlockRecords * kLabelRecordSize;
 
 constexpr std::uint64_t kHashPrime = 0x100000001b3u;
 
+// Times a save builds the file anew on what another program wrote meanwhile
+// before it gives up.
+constexpr int kSaveRounds = 8;
+
 std::string LabelFilePath(std::string_view label_dir) {
   std::string path(label_dir);
   path += kLabelFileName;
@@ -42,14 +48,21 @@ DosResult<std::size_t> ReadBlock(DosFile& file, std::span<char> buffer) {
   return {filled, DosError::kNone};
 }
 
-// The label file as it is now: its whole records and the hash of its bytes.
-struct FileNow {
-  std::vector<LabelRecord> records;
+// The label file as this run last saw it: what a save expects to replace.
+struct FileSeen {
+  FileFacts facts;
   std::uint64_t hash = 0;
 };
 
+// The label file as it is now: its whole records, its facts taken before
+// they were read and the hash of its bytes.
+struct FileNow {
+  std::vector<LabelRecord> records;
+  FileSeen seen;
+};
+
 // nullopt when the file cannot be read.
-std::optional<FileNow> ReadWholeFile(Dos& dos, const std::string& path) {
+std::optional<FileNow> ReadWholeFile(Dos& dos, const std::string& path, const FileFacts& facts) {
   DosResult<DosFile> opened = dos.Open(path, /*write=*/false);
   if (!opened.ok()) return std::nullopt;
   FileNow now;
@@ -69,42 +82,60 @@ std::optional<FileNow> ReadWholeFile(Dos& dos, const std::string& path) {
     if (got.value < buffer.size()) break;
   }
   (void)opened.value.Close();  // only read: nothing can be lost at the close
-  now.hash = hash.value();
+  now.seen = FileSeen{facts, hash.value()};
   return now;
 }
 
-enum class WriteOutcome : std::uint8_t { kWritten, kCannotCreate, kWriteFailed };
+// The label file when it is no longer the one `seen` describes (and not
+// gone); nullopt when it is the same, gone or unreadable. A new time with the
+// same bytes is no change: `seen` then takes the new facts, so that the next
+// look needs no read.
+std::optional<FileNow> ChangedSince(Dos& dos, const std::string& path, FileSeen& seen) {
+  const DosResult<FileFacts> facts = dos.Facts(path);
+  if (!facts.ok() || facts.value == seen.facts) return std::nullopt;
+  std::optional<FileNow> now = ReadWholeFile(dos, path, facts.value);
+  if (!now) return std::nullopt;
+  if (now->seen.hash == seen.hash) {
+    seen.facts = facts.value;
+    return std::nullopt;
+  }
+  return now;
+}
 
-// Writes the records that `next` gives (nullptr at the end) as a new file
-// renamed over `path`; *hash gets the hash of the bytes written.
+// Writes the records that `next` gives (nullptr at the end) to the new file
+// of `replacement` and forces them to the disk; *hash gets the hash of the
+// bytes written. The error of a write that failed (the new file is then
+// removed).
 template <typename NextRecord>
-WriteOutcome WriteRecords(Dos& dos, const std::string& path, NextRecord next, std::uint64_t* hash) {
-  DosResult<DosReplacement> replacement = dos.BeginReplace(path);
-  if (!replacement.ok()) return WriteOutcome::kCannotCreate;
+DosError WriteRecords(DosReplacement& replacement, NextRecord next, std::uint64_t* hash) {
   std::string buffer;  // grows up to one block
   FileHash written;
-  auto flush = [&]() -> bool {
+  auto flush = [&]() -> DosError {
     written.Add(buffer);
-    const DosError error = replacement.value.file().Write(buffer);
+    const DosError error = replacement.file().Write(buffer);
     buffer.clear();
-    return error == DosError::kNone;
+    return error;
   };
   while (const LabelRecord* record = next()) {
     const std::array<char, kLabelRecordSize> bytes = EncodeRecord(*record);
     buffer.append(bytes.data(), bytes.size());
-    if (buffer.size() >= kBlockSize && !flush()) {
-      replacement.value.Abandon();
-      return WriteOutcome::kWriteFailed;
+    if (buffer.size() >= kBlockSize) {
+      if (const DosError error = flush(); error != DosError::kNone) {
+        replacement.Abandon();
+        return error;
+      }
     }
   }
-  if (!buffer.empty() && !flush()) {
-    replacement.value.Abandon();
-    return WriteOutcome::kWriteFailed;
+  if (!buffer.empty()) {
+    if (const DosError error = flush(); error != DosError::kNone) {
+      replacement.Abandon();
+      return error;
+    }
   }
-  // Commit removes the new file itself when it fails.
-  if (replacement.value.Commit() != DosError::kNone) return WriteOutcome::kWriteFailed;
+  // Sync removes the new file itself when it fails.
+  if (const DosError error = replacement.Sync(); error != DosError::kNone) return error;
   *hash = written.value();
-  return WriteOutcome::kWritten;
+  return DosError::kNone;
 }
 
 // Records what the label file holds after this run wrote it.
@@ -116,31 +147,16 @@ void RememberWritten(Dos& dos, const std::string& path, std::uint64_t hash, Labe
   loaded.facts = facts.ok() ? facts.value : FileFacts{};
 }
 
-SaveResult Reported(Screen& screen, WriteOutcome outcome) {
-  switch (outcome) {
-    case WriteOutcome::kCannotCreate:
-      ErrorBox(screen, kCannotOpen);
-      return SaveResult::kCannotCreate;
-    case WriteOutcome::kWriteFailed:
-      ErrorBox(screen, kCannotWrite);
-      return SaveResult::kWriteFailed;
-    case WriteOutcome::kWritten:
-      break;
-  }
-  return SaveResult::kSaved;
+SaveResult Failed(Screen& screen, SaveResult result, DosError error, DosError* failure) {
+  ErrorBox(screen, result == SaveResult::kCannotCreate ? kCannotOpen : kCannotWrite);
+  if (failure != nullptr) *failure = error;
+  return result;
 }
 
-// The records on disk when the label file is no longer the one loaded (and
-// not gone); nullopt when it is unchanged, gone or unreadable.
-std::optional<FileNow> ChangedSinceLoading(Dos& dos, const std::string& path,
-                                           const LoadedFileFacts& loaded) {
-  if (!loaded.existed) return std::nullopt;
-  const DosResult<FileFacts> facts = dos.Facts(path);
-  if (!facts.ok() || facts.value == loaded.facts) return std::nullopt;
-  // A new time alone is no change: compare the bytes.
-  std::optional<FileNow> now = ReadWholeFile(dos, path);
-  if (!now || now->hash == loaded.hash) return std::nullopt;
-  return now;
+SaveHook g_save_hook;
+
+void Hook(SaveStage stage, int round) {
+  if (g_save_hook) g_save_hook(stage, round);
 }
 
 }  // namespace
@@ -261,41 +277,83 @@ void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelLi
   loaded.hash = hash.value();
 }
 
-SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelList& labels) {
-  const std::string path = LabelFilePath(label_dir);
-  std::uint64_t hash = 0;
+void SetSaveHook(SaveHook hook) { g_save_hook = std::move(hook); }
 
-  if (std::optional<FileNow> now = ChangedSinceLoading(dos, path, labels.loaded())) {
-    const std::vector<LabelRecord> merged = MergeJournal(std::move(now->records), labels.journal());
-    std::size_t index = 0;
-    const WriteOutcome outcome = WriteRecords(
-        dos, path,
-        [&]() -> const LabelRecord* { return index < merged.size() ? &merged[index++] : nullptr; },
-        &hash);
+SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelList& labels,
+                         DosError* failure) {
+  const std::string path = LabelFilePath(label_dir);
+  if (failure != nullptr) *failure = DosError::kNone;
+  FileSeen seen{labels.loaded().facts, labels.loaded().hash};
+  // Set once the file is found changed: this run's changes replayed on it.
+  std::optional<std::vector<LabelRecord>> merged;
+  if (labels.loaded().existed) {
+    if (std::optional<FileNow> now = ChangedSince(dos, path, seen)) {
+      merged = MergeJournal(std::move(now->records), labels.journal());
+      seen = now->seen;
+    }
+  }
+
+  std::uint64_t hash = 0;
+  for (int round = 0;; ++round) {
+    DosResult<DosReplacement> replacement = dos.BeginReplace(path);
+    if (!replacement.ok()) {
+      labels.LabelCursorLast();
+      return Failed(screen, SaveResult::kCannotCreate, replacement.error, failure);
+    }
+    Hook(SaveStage::kWriting, round);
+    DosError error;
+    if (merged) {
+      std::size_t index = 0;
+      error = WriteRecords(
+          replacement.value,
+          [&]() -> const LabelRecord* {
+            return index < merged->size() ? &(*merged)[index++] : nullptr;
+          },
+          &hash);
+    } else {
+      labels.LabelCursorFirst();
+      LabelNode* node = labels.cursor();
+      error = WriteRecords(
+          replacement.value,
+          [&]() -> const LabelRecord* {
+            if (node == nullptr) return nullptr;
+            const LabelRecord* record = &node->record;
+            node = node->next;
+            return record;
+          },
+          &hash);
+    }
     labels.LabelCursorLast();
-    if (outcome != WriteOutcome::kWritten) return Reported(screen, outcome);
+    if (error != DosError::kNone) return Failed(screen, SaveResult::kWriteFailed, error, failure);
+
+    // The other program may have written the file while this one was being
+    // written: look once more just before the rename, and build the file
+    // again on what it holds now rather than replace records unseen.
+    Hook(SaveStage::kBeforeReplacing, round);
+    if (std::optional<FileNow> now = ChangedSince(dos, path, seen)) {
+      replacement.value.Abandon();
+      Hook(SaveStage::kDone, round);
+      if (round + 1 == kSaveRounds) {
+        return Failed(screen, SaveResult::kWriteFailed, DosError::kAccessDenied, failure);
+      }
+      merged = MergeJournal(std::move(now->records), labels.journal());
+      seen = now->seen;
+      continue;
+    }
+    error = replacement.value.Commit();
+    Hook(SaveStage::kDone, round);
+    if (error != DosError::kNone) return Failed(screen, SaveResult::kWriteFailed, error, failure);
+    break;
+  }
+
+  labels.ClearJournal();
+  if (merged) {
     // The list becomes the file written, so that a later save starts from it.
-    labels.ReplaceAllRecords(merged);
-    labels.ClearJournal();
+    labels.ReplaceAllRecords(*merged);
     RememberWritten(dos, path, hash, labels);
     TimedNotice(screen, kMergedNotice, kNoticeMs);
     return SaveResult::kMerged;
   }
-
-  labels.LabelCursorFirst();
-  LabelNode* node = labels.cursor();
-  const WriteOutcome outcome = WriteRecords(
-      dos, path,
-      [&]() -> const LabelRecord* {
-        if (node == nullptr) return nullptr;
-        const LabelRecord* record = &node->record;
-        node = node->next;
-        return record;
-      },
-      &hash);
-  labels.LabelCursorLast();
-  if (outcome != WriteOutcome::kWritten) return Reported(screen, outcome);
-  labels.ClearJournal();
   RememberWritten(dos, path, hash, labels);
   return SaveResult::kSaved;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -84,7 +85,8 @@ enum class SaveResult : std::uint8_t {
 // label directory, forced to the disk, given the old file's permission bits
 // and renamed over the old one, so that the old file stays whole until the
 // new one is. An empty list gives a 0-byte file. The cursor is left on the
-// last node.
+// last node. *failure (when given) gets the DOS error of a failed save and
+// kNone otherwise.
 // - The new file cannot be created (a read-only label file, a wrong
 //   directory): ErrorBox "Could not open YAPPLBL.SYS - Press any key to
 //   exit", nothing written, kCannotCreate.
@@ -97,10 +99,26 @@ enum class SaveResult : std::uint8_t {
 //   result is saved sorted as above, the notice "YAPPLBL.SYS was changed by
 //   another program - changes merged" shows for 1,200 ms, kMerged. A file
 //   removed meanwhile is written anew from the list (kSaved).
+// - The file is looked at once more just before the rename; when the other
+//   program wrote it while the new file was being written, the new file is
+//   dropped and the journal replayed on the file as it is then, up to 8
+//   rounds in all. A file still changing after them is left as it is:
+//   the "Could not write" ErrorBox, kWriteFailed with kAccessDenied.
 // After kSaved and kMerged, the list holds what the file holds (after a
 // merge its nodes hold other records: links to them are made again before
 // use), labels.loaded() describes the file and the journal is empty.
 [[nodiscard]] SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir,
-                                       LabelList& labels);
+                                       LabelList& labels, DosError* failure = nullptr);
+
+// Points of a save round at which tests may act, as another program would.
+enum class SaveStage : std::uint8_t {
+  kWriting,          // the new file is created and about to be written
+  kBeforeReplacing,  // it is written; the last look at the old file follows
+  kDone,             // it has replaced the old file, or has been dropped
+};
+using SaveHook = std::function<void(SaveStage stage, int round)>;
+// For tests: `hook` is called at each stage of every save round (an empty
+// function: none, as in the program).
+void SetSaveHook(SaveHook hook);
 
 }  // namespace vorrand

@@ -4,13 +4,30 @@
 #include <cstring>
 #include <string_view>
 
+#include "util/text.h"
+
 namespace vorrand {
 
 namespace {
 
-bool PathLess(const LabelRecord& a, const LabelRecord& b) {
+// The order of the label list's sort: all 80 bytes of Path. It is also the
+// order of the Path texts, and it keeps the records of one text together
+// (each has its zero at the same place), ordered by the bytes after the zero
+// just as the list counted them.
+bool PathFieldLess(const LabelRecord& a, const LabelRecord& b) {
   return std::memcmp(a.path.data(), b.path.data(), kPathFieldSize) < 0;
 }
+
+// The order the journal names records in: the Path texts alone, so that a
+// record whose field holds bytes after its zero is found by its text.
+struct PathTextLess {
+  bool operator()(const LabelRecord& record, std::string_view path) const {
+    return ComparePaths(FieldView(record.path), path) < 0;
+  }
+  bool operator()(std::string_view path, const LabelRecord& record) const {
+    return ComparePaths(path, FieldView(record.path)) < 0;
+  }
+};
 
 // The records of `path`: a range of the sorted records.
 struct Run {
@@ -19,9 +36,7 @@ struct Run {
 };
 
 Run RunOf(const std::vector<LabelRecord>& records, std::string_view path) {
-  LabelRecord probe;
-  SetFieldText(probe.path, path);
-  const auto range = std::equal_range(records.begin(), records.end(), probe, PathLess);
+  const auto range = std::equal_range(records.begin(), records.end(), path, PathTextLess{});
   return Run{static_cast<std::size_t>(range.first - records.begin()),
              static_cast<std::size_t>(range.second - range.first)};
 }
@@ -44,7 +59,7 @@ void InsertAt(std::vector<LabelRecord>& records, const LabelRecord& record, int 
 
 std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
                                       const std::vector<LabelChange>& journal) {
-  std::stable_sort(current.begin(), current.end(), PathLess);
+  std::stable_sort(current.begin(), current.end(), PathFieldLess);
   for (const LabelChange& change : journal) {
     using Kind = LabelChange::Kind;
     if (change.kind == Kind::kCreate) {

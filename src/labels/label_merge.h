@@ -9,16 +9,19 @@
 
 namespace vorrand {
 
-// `current` (the records of the file as it is now) sorted by Path, stably,
-// with each change of `journal` applied in order. A change names its record
-// by path and occurrence, counted in the sorted records as it goes:
+// `current` (the records of the file as it is now) sorted by their 80 Path
+// bytes, stably, as SortLabelList sorts, with each change of `journal`
+// applied in order. A change names its record by the text of its path (the
+// bytes up to the zero) and its occurrence among the records of that text,
+// counted in the sorted records as it goes:
 // - kCreate inserts its record at that occurrence (after the last record of
 //   its path when there are fewer);
 // - kSetLabel and kSetStamp change only that field of the record named;
 // - kSetPath moves the record named to its new path, at occurrence_after;
 // - kRemove removes the record named.
 // A change whose record the other program removed meanwhile is dropped. The
-// records no change names stay as they are, Reserved included.
+// records no change names stay as they are, Reserved included, and so do
+// the bytes after the zero of a Path that no kSetPath replaces.
 std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
                                       const std::vector<LabelChange>& journal);
 

@@ -1,6 +1,8 @@
 #include "platform/dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -91,6 +94,7 @@ DosDirEntry EntryOf(const struct stat& st, std::string name) {
   } else if (S_ISREG(st.st_mode)) {
     entry.attribute = kAttrArchive;
     entry.size = static_cast<std::int32_t>(std::min<std::int64_t>(st.st_size, kMaxDosSize));
+    entry.host_size = st.st_size;
   }
   if (IsReadOnly(st)) entry.attribute |= kAttrReadOnly;
   entry.packed_time = PackedTimeOf(st);
@@ -359,7 +363,8 @@ DosReplacement::DosReplacement(DosReplacement&& other) noexcept
     : file_(std::move(other.file_)),
       host_temp_(std::exchange(other.host_temp_, std::string())),
       host_target_(std::exchange(other.host_target_, std::string())),
-      mode_(std::exchange(other.mode_, -1)) {}
+      mode_(std::exchange(other.mode_, -1)),
+      synced_(std::exchange(other.synced_, false)) {}
 
 DosReplacement& DosReplacement::operator=(DosReplacement&& other) noexcept {
   if (this != &other) {
@@ -368,28 +373,40 @@ DosReplacement& DosReplacement::operator=(DosReplacement&& other) noexcept {
     host_temp_ = std::exchange(other.host_temp_, std::string());
     host_target_ = std::exchange(other.host_target_, std::string());
     mode_ = std::exchange(other.mode_, -1);
+    synced_ = std::exchange(other.synced_, false);
   }
   return *this;
 }
 
-DosError DosReplacement::Commit() {
+DosError DosReplacement::Sync() {
   if (host_temp_.empty()) return DosError::kAccessDenied;
+  if (synced_) return DosError::kNone;
   DosError error = file_.write_error_;
   if (const DosError flushed = file_.Flush(); error == DosError::kNone) error = flushed;
-  if (const DosError closed = file_.Close(); error == DosError::kNone) error = closed;
   if (error == DosError::kNone) {
     const mode_t mode =
         mode_ >= 0 ? static_cast<mode_t>(mode_) : static_cast<mode_t>(0666 & ~CurrentUmask());
-    if (::chmod(host_temp_.c_str(), mode) != 0)
-      error = ErrorFromErrno(errno, DosError::kAccessDenied);
-  }
-  if (error == DosError::kNone && ::rename(host_temp_.c_str(), host_target_.c_str()) != 0) {
-    error = ErrorFromErrno(errno, DosError::kAccessDenied);
+    if (::fchmod(file_.fd_, mode) != 0) error = ErrorFromErrno(errno, DosError::kAccessDenied);
   }
   if (error != DosError::kNone) {
     Abandon();
     return error;
   }
+  synced_ = true;
+  return DosError::kNone;
+}
+
+DosError DosReplacement::Commit() {
+  if (const DosError error = Sync(); error != DosError::kNone) return error;
+  // The new file stays open, and so locked, until it has its name: a
+  // start-up that clears left-over files never takes it for one.
+  if (::rename(host_temp_.c_str(), host_target_.c_str()) != 0) {
+    const DosError error = ErrorFromErrno(errno, DosError::kAccessDenied);
+    Abandon();
+    return error;
+  }
+  // Its bytes are on the disk already: a failing close loses nothing.
+  (void)file_.Close();
   // Make the rename itself durable.
   const std::size_t slash = host_target_.rfind('/');
   const std::string dir = slash == 0 ? "/" : host_target_.substr(0, slash);
@@ -400,14 +417,17 @@ DosError DosReplacement::Commit() {
   }
   host_temp_.clear();
   host_target_.clear();
+  synced_ = false;
   return DosError::kNone;
 }
 
 void DosReplacement::Abandon() {
-  (void)file_.Close();
+  // Removed before the close gives up the lock, so that nobody else removes it.
   if (!host_temp_.empty()) ::unlink(host_temp_.c_str());
+  (void)file_.Close();
   host_temp_.clear();
   host_target_.clear();
+  synced_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -453,6 +473,46 @@ struct Located {
 };
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The sibling files that replacements are written to: kTempPrefix, the
+// writer's process id, "-" and six characters of mkostemp. The writer holds
+// an exclusive flock on its file from creating it until it has been renamed
+// or removed.
+constexpr char kTempPrefix[] = ".vorrand-";
+constexpr int kTempAttempts = 5;
+
+// Creates a new locked temporary file in `host_dir`; its descriptor, or -1
+// with errno set. *host_temp gets its path.
+int CreateLockedTemp(const std::string& host_dir, std::string* host_temp) {
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    std::string temp = JoinHost(host_dir, kTempPrefix + std::to_string(::getpid()) + "-XXXXXX");
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // A start-up that clears left-overs may have taken the file in the moment
+    // before the lock: then it is gone, and another one is made.
+    struct stat by_fd, by_name;
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &by_fd) == 0 &&
+        ::lstat(temp.c_str(), &by_name) == 0 && by_fd.st_ino == by_name.st_ino &&
+        by_fd.st_dev == by_name.st_dev) {
+      *host_temp = std::move(temp);
+      return fd;
+    }
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Whether `name` is one of those temporary files' names.
+bool IsReplacementTemp(std::string_view name) {
+  const std::string_view prefix = kTempPrefix;
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  name.remove_prefix(prefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != 6) return false;
+  return std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dash),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // The components of the host path `rest` (slash-separated) below the host
 // directory `root`, each with the DOS name its directory's listing gives it.
@@ -894,8 +954,8 @@ DosResult<DosReplacement> Dos::Impl::ReplaceAt(std::string target, bool exists) 
     replacement.mode_ = static_cast<int>(st.st_mode & 07777);
   }
   const std::size_t slash = target.rfind('/');
-  std::string temp = (slash == 0 ? std::string() : target.substr(0, slash)) + "/.vorrand-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  const int fd = CreateLockedTemp(slash == 0 ? "/" : target.substr(0, slash), &temp);
   if (fd < 0) return {DosReplacement(), ErrorFromErrno(errno, DosError::kPathNotFound)};
   // Keep the file's owner when running as root, so that the BBS can still
   // write the file it owns; otherwise keep at least its group (allowed when
@@ -1017,6 +1077,61 @@ DosResult<std::string> Dos::HostPath(std::string_view path) const {
     host = JoinHost(host, component.host);
   }
   return {std::move(host), DosError::kNone};
+}
+
+ReplaceProblem Dos::CheckReplace(std::string_view path) {
+  DosResult<DosReplacement> replacement = BeginReplace(path);
+  if (!replacement.ok()) {
+    DosResult<Located> located = impl_->Locate(path, false);
+    struct stat st;
+    if (located.ok() && located.value.exists && StatHost(located.value.host_path, &st) &&
+        IsReadOnly(st)) {
+      return ReplaceProblem::kReadOnly;
+    }
+    return ReplaceProblem::kDirectoryNotWritable;
+  }
+  const std::string target = replacement.value.host_target_;
+  replacement.value.Abandon();
+  // In a sticky directory only the owner of a file, of the directory, or
+  // root may rename over the file.
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
+  struct stat dir_st, file_st;
+  const uid_t user = ::geteuid();
+  if (StatHost(dir, &dir_st) && (dir_st.st_mode & S_ISVTX) != 0 && user != 0 &&
+      dir_st.st_uid != user && StatHost(target, &file_st) && file_st.st_uid != user) {
+    return ReplaceProblem::kOwnerOnly;
+  }
+  return ReplaceProblem::kNone;
+}
+
+DosResult<int> Dos::RemoveLeftOverReplacements(std::string_view dir_path) {
+  DosResult<Located> located = impl_->Locate(dir_path, false);
+  if (!located.ok()) return {0, located.error};
+  const std::string& host_dir = located.value.host_path;
+  DIR* dir = ::opendir(host_dir.c_str());
+  if (dir == nullptr) return {0, ErrorFromErrno(errno, DosError::kPathNotFound)};
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (IsReplacementTemp(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& name : names) {
+    const std::string host = JoinHost(host_dir, name);
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    // A file a running writer holds is no left-over; the lock is held until
+    // the file is unlinked, so that its writer cannot make it anew meanwhile.
+    struct stat by_fd, by_name;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &by_fd) == 0 && S_ISREG(by_fd.st_mode) &&
+        ::lstat(host.c_str(), &by_name) == 0 && by_fd.st_ino == by_name.st_ino &&
+        by_fd.st_dev == by_name.st_dev && ::unlink(host.c_str()) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  return {removed, DosError::kNone};
 }
 
 DosClock Dos::Now() {

@@ -82,6 +82,7 @@ struct DosDirEntry {
   std::uint32_t packed_time = 0;  // DOS date in the high 16 bits, time in the low 16
   std::int32_t size = 0;          // 0 for directories; capped at 2,147,483,647
   std::string name;               // the DOS name, CP437
+  std::int64_t host_size = 0;     // regular files: the host's size in bytes, not capped
 };
 
 // The local date and time as the clock gives them.
@@ -165,10 +166,14 @@ class DosReplacement {
   DosReplacement& operator=(DosReplacement&& other) noexcept;
 
   DosFile& file() { return file_; }
-  // Flushes and closes the new file, gives it the old file's permission bits
-  // (when there was one) and renames it over the target. On any failure the
-  // new file is removed, the target is untouched and the error comes back;
-  // a write to file() that failed earlier is such a failure.
+  // Forces the new file to the disk and gives it the old file's permission
+  // bits (when there was one). On any failure the new file is removed, the
+  // target is untouched and the error comes back; a write to file() that
+  // failed earlier is such a failure.
+  [[nodiscard]] DosError Sync();
+  // Sync (unless done), then renames the new file over the target and closes
+  // it: only the rename is left once Sync is done, so that a caller can look
+  // at the target once more just before it is replaced. Failures as for Sync.
   [[nodiscard]] DosError Commit();
   // Closes and removes the new file; the target is untouched.
   void Abandon();
@@ -179,6 +184,15 @@ class DosReplacement {
   std::string host_temp_;
   std::string host_target_;
   int mode_ = -1;  // the old file's permission bits, or -1
+  bool synced_ = false;
+};
+
+// Why a file cannot be replaced as BeginReplace and Commit replace it.
+enum class ReplaceProblem : std::uint8_t {
+  kNone,
+  kReadOnly,              // the file has no write permission bits
+  kDirectoryNotWritable,  // no new file can be made in its directory
+  kOwnerOnly,             // its directory (sticky) lets only the file's owner replace it
 };
 
 class Dos {
@@ -238,8 +252,20 @@ class Dos {
   // at the first such byte, which is overwritten; else at the end.
   [[nodiscard]] DosResult<DosFile> AppendText(std::string_view path);
   // Starts replacing `path` (see DosReplacement). kAccessDenied when the file
-  // exists and is read-only, or when the new file cannot be created.
+  // exists and is read-only, or when the new file cannot be created. The new
+  // file is a hidden sibling named ".vorrand-PID-XXXXXX" (this process's id,
+  // six characters that make it unique), locked for as long as it is written.
   [[nodiscard]] DosResult<DosReplacement> BeginReplace(std::string_view path);
+  // Finds out whether `path` could be replaced now: tries to make the new
+  // file beside it (and removes it again) and applies the host's rules for
+  // renaming over it. A file that does not exist has the problems of its
+  // directory.
+  [[nodiscard]] ReplaceProblem CheckReplace(std::string_view path);
+  // Removes from directory `dir_path` the new files of replacements that no
+  // running writer holds (left by a run killed while saving); the count
+  // removed. Nothing else in the directory is touched. kPathNotFound when the
+  // directory does not exist or cannot be listed.
+  [[nodiscard]] DosResult<int> RemoveLeftOverReplacements(std::string_view dir_path);
 
   // Erases a file: kFileNotFound, kPathNotFound, kAccessDenied for a
   // read-only file or a directory.

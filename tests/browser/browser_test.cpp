@@ -113,9 +113,10 @@ TEST(EntryRowTextTest, PlacesSizeDateAndTimeInTheirColumns) {
       {1234, kAttrArchive, "  1234 "},
       {12345, kAttrArchive, " 12345 "},
       {123456, kAttrArchive, "123456 "},
-      {1234567, kAttrArchive, "1234567"},
-      {12345678, kAttrArchive, "1234567"},  // the 8th digit lies under the date
-      {2147483647, kAttrArchive, "2147483"},
+      {999999, kAttrArchive, "999999 "},
+      {1234567, kAttrArchive, " 1205K "},
+      {20302640, kAttrArchive, "19826K "},
+      {2147483647, kAttrArchive, " 2047M "},
       {4096, kAttrDirectory, " <DIR> "},  // a directory shows no size
   };
   for (const auto& c : cases) {
@@ -129,6 +130,35 @@ TEST(EntryRowTextTest, PlacesSizeDateAndTimeInTheirColumns) {
     EXPECT_EQ(row.substr(21, 18), "07/03/94 09:05:02 ");
     EXPECT_EQ(row.substr(39), "[ Orphan ]" + std::string(31, ' '));
   }
+}
+
+TEST(SizeTextTest, ShowsLargeSizesInWholeUnitsWithinSixColumns) {
+  const struct {
+    std::int64_t bytes;
+    std::string text;
+  } cases[] = {
+      {0, "     0"},
+      {999999, "999999"},
+      {1000000, "  976K"},                // rounded down
+      {20302640, "19826K"},               // 19,826.8 KiB
+      {99999LL * 1024 + 1023, "99999K"},  // the most K
+      {100000LL * 1024, "   97M"},        // then M
+      {2147483648LL, " 2048M"},           // past what DOS can hold
+      {5LL << 30, " 5120M"},
+      {100000LL << 20, "   97G"},
+      {99999LL << 30, "99999G"},
+      {INT64_MAX, " 8191P"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(SizeText(c.bytes), c.text);
+  }
+}
+
+TEST(EntryRowTextTest, ShowsTheHostsSizeBeyondWhatDosHolds) {
+  DirEntry entry = FileEntry("BIG.ISO", 2147483647);
+  entry.data.host_size = 5LL << 30;
+  EXPECT_EQ(EntryRowText(entry).substr(14, 7), " 5120M ");
 }
 
 TEST(EntryRowTextTest, ShowsTagNameAndLabelOrOrphanMark) {
@@ -531,10 +561,8 @@ TEST(BrowseKeysTest, EntersDirectoriesWhoseHostNamesAreNotDosNames) {
     int downs;
     std::string path, inner;
   } cases[] = {
-      {2, "C:\\FILES\\C:..\\", "UP.TXT"},
-      {3, "C:\\FILES\\LONG DIRECTORY NAME\\", "INNER.TXT"},
-      {4, "C:\\FILES\\TWIN\\", "B.TXT"},
-      {5, "C:\\FILES\\X:Y\\", "WHY.TXT"},
+      {2, "C:\\FILES\\C:..\\", "UP.TXT"}, {3, "C:\\FILES\\LONG DIRECTORY NAME\\", "INNER.TXT"},
+      {4, "C:\\FILES\\TWIN\\", "B.TXT"},  {5, "C:\\FILES\\X:Y\\", "WHY.TXT"},
       {6, "C:\\FILES\\twin\\", "A.TXT"},
   };
   for (const auto& c : cases) {
