@@ -68,11 +68,12 @@ bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options)
 // While appending it holds the lock file beside the mail-import file (its
 // extension replaced by "LCK", for LinFBB by ".lck": mail.in's lock is
 // mail.lck), made so that it must not exist yet, waiting up to 30 seconds for
-// the BBS to let go of one that exists; one older than an hour is stale and
-// removed. Once the lock is removed, an import path that no longer names the
-// file written (the BBS, at the end of that file, unlinked it unread) gets
-// the same blocks again in a new file, up to three writings in all; a host
-// path is created with exactly its spelling.
+// the BBS to let go of one that exists (Esc gives up at once, Ctrl-C ends the
+// program); one older than an hour is stale and removed. Once the lock is
+// removed, an import path that no longer names the file written (the BBS, at
+// the end of that file, unlinked it unread) gets the same blocks again in a
+// new file, up to three writings in all. A host path is created with exactly
+// its spelling.
 // kPosted when posted. kFailed when the encoder did not run, a signal ended
 // it or it wrote no file (then nothing is appended and no mail-import file is
 // created), the work directory or the mail-import file could not be made,
