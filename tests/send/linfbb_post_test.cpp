@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -96,9 +97,10 @@ TEST_F(LinFbbPostTest, WaitsWhileLinFbbHoldsMailLck) {
   class ReleasingScreen : public MemoryScreen {
    public:
     explicit ReleasingScreen(std::string lock) : lock_(std::move(lock)) {}
-    void Delay(int ms) override {
-      MemoryScreen::Delay(ms);
+    std::optional<Key> ReadKeyWithin(int ms) override {
+      const std::optional<Key> key = MemoryScreen::ReadKeyWithin(ms);
       if (++waits_ == 2) fs::remove(lock_);
+      return key;
     }
 
    private:
@@ -109,7 +111,7 @@ TEST_F(LinFbbPostTest, WaitsWhileLinFbbHoldsMailLck) {
   bbs_.tree().Write(fs::path(lock).lexically_relative(bbs_.tree().root()).string(), "");
   ReleasingScreen screen(lock);
   EXPECT_EQ(PostFile(screen, dos_, target_, options_, "KEPS.ZIP"), PostResult::kPosted);
-  EXPECT_EQ(screen.delays(), (std::vector<int>{250, 250}));
+  EXPECT_EQ(screen.key_waits(), (std::vector<int>{250, 250}));
   const std::vector<std::string> texts = screen.WindowTexts();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_TRUE(texts[0].starts_with("Waiting for the BBS to release /")) << texts[0];
