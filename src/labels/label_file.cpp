@@ -528,6 +528,7 @@ void LoadLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, LabelLis
   // loop see the end of an empty file.
   std::vector<char> buffer(
       static_cast<std::size_t>(std::clamp<std::int64_t>(size.value, kLabelRecordSize, kBlockSize)));
+  LabelNode* first = nullptr;  // kept, so that the cursor need not walk back to it
   while (true) {
     const DosResult<std::size_t> got = ReadBlock(file, buffer);
     if (!got.ok()) EndWithRunTimeError(got.error);
@@ -537,11 +538,12 @@ void LoadLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, LabelLis
     for (std::size_t at = 0; at < block.size(); at += kLabelRecordSize) {
       labels.AppendLoaded(DecodeRecord(
           std::span<const char, kLabelRecordSize>(block.data() + at, kLabelRecordSize)));
+      if (first == nullptr) first = labels.cursor();
     }
     if (got.value < buffer.size()) break;
   }
   if (const DosError error = file.Close(); error != DosError::kNone) EndWithRunTimeError(error);
-  labels.LabelCursorFirst();
+  labels.set_cursor(first);
 
   LoadedFileFacts& loaded = labels.loaded();
   loaded.existed = true;

@@ -9,9 +9,11 @@
 // file that another program changed meanwhile.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "labels/label_file.h"
@@ -46,6 +48,25 @@ struct LoadedFileFacts {
   bool existed = false;
   FileFacts facts;
   std::uint64_t hash = 0;  // of the file's bytes
+};
+
+// Where the nodes of one list live: blocks of many nodes, so that loading a
+// large label file takes a few allocations and its nodes lie in list order,
+// and a list of nodes given back for reuse.
+class LabelNodePool {
+ public:
+  LabelNode* New(const LabelRecord& record);
+  void Release(LabelNode* node);
+  // Releases every node at once: no node of the pool may be used after.
+  void ReleaseAll();
+  // The number of nodes in use.
+  std::size_t live() const { return live_; }
+
+ private:
+  std::vector<std::unique_ptr<LabelNode[]>> blocks_;
+  std::size_t used_in_last_ = 0;
+  std::size_t live_ = 0;
+  LabelNode* released_ = nullptr;  // chained through next
 };
 
 class LabelList {
@@ -97,7 +118,7 @@ class LabelList {
   // Appends a node at the end without journalling and makes it the cursor
   // node: used while loading (cheap when the cursor is on the last node).
   void AppendLoaded(const LabelRecord& record);
-  // Releases every node from the last to the first; the cursor becomes none.
+  // Releases every node; the cursor becomes none.
   // The journal stays.
   void FreeLabelList();
 
@@ -117,6 +138,9 @@ class LabelList {
   const std::vector<LabelChange>& journal() const { return journal_; }
   // Forgets the changes journalled so far: the file on disk holds them.
   void ClearJournal() { journal_.clear(); }
+  // Takes `journal` as the changes made since loading: those of an earlier
+  // run that this list already holds replayed (label_recovery.h).
+  void AdoptJournal(std::vector<LabelChange> journal) { journal_ = std::move(journal); }
   LoadedFileFacts& loaded() { return loaded_; }
   const LoadedFileFacts& loaded() const { return loaded_; }
 
@@ -127,6 +151,7 @@ class LabelList {
   void Journal(LabelChange::Kind kind, const LabelNode* node, std::string_view path,
                int occurrence);
   LabelNode* First() const;
+  LabelNodePool pool_;
   LabelNode* cursor_ = nullptr;
   bool sorted_ = true;
   std::vector<LabelChange> journal_;

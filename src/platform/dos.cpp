@@ -1159,6 +1159,46 @@ DosResult<int> Dos::Impl::RemoveLeftOversIn(const std::string& host_dir) {
   return {removed, DosError::kNone};
 }
 
+DosResult<HostFilePath> Dos::HostFileOf(std::string_view path) const {
+  DosResult<std::string> host = HostPath(path);
+  return {HostFilePath{std::move(host.value)}, host.error};
+}
+
+HostFilePath Dos::Beside(const HostFilePath& file, std::string_view suffix) {
+  return HostFilePath{file.path + Cp437ToUtf8(suffix)};
+}
+
+std::optional<HostFilePath> Dos::InStateDirectory(const HostFilePath& file,
+                                                  std::string_view suffix) {
+  std::string dir;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (state != nullptr && state[0] == '/') {
+    dir = JoinHost(state, "vorrand");
+  } else if (home != nullptr && home[0] == '/') {
+    dir = JoinHost(home, ".local/state/vorrand");
+  } else {
+    return std::nullopt;
+  }
+  // The whole path in the name, "/" as "%", keeps the files of different
+  // label files apart.
+  std::string name = file.path;
+  std::replace(name.begin(), name.end(), '/', '%');
+  return HostFilePath{JoinHost(dir, name + Cp437ToUtf8(suffix))};
+}
+
+DosError Dos::MakeDirectoriesFor(const HostFilePath& file) {
+  const std::string& host = file.path;
+  for (std::size_t slash = host.find('/', 1); slash != std::string::npos;
+       slash = host.find('/', slash + 1)) {
+    const std::string dir = host.substr(0, slash);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      return ErrorFromErrno(errno, DosError::kPathNotFound);
+    }
+  }
+  return DosError::kNone;
+}
+
 DosClock Dos::Now() {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);

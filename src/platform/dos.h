@@ -302,6 +302,19 @@ class Dos {
   static bool HostIsDirectory(const HostFilePath& path);
   // `path` in CP437, for messages.
   static std::string ShownPath(const HostFilePath& path);
+  // The file that DOS path `path` names, or would name when made, by its
+  // host path; fails only with kInvalidDrive.
+  [[nodiscard]] DosResult<HostFilePath> HostFileOf(std::string_view path) const;
+  // Files Vorrand keeps about `file`: beside it, its name with `suffix`
+  // (CP437) appended; and in the user's state directory
+  // ($XDG_STATE_HOME/vorrand, else ~/.local/state/vorrand), named after its
+  // whole host path, each "/" as "%", with `suffix` (nullopt when neither
+  // variable gives an absolute directory).
+  static HostFilePath Beside(const HostFilePath& file, std::string_view suffix);
+  static std::optional<HostFilePath> InStateDirectory(const HostFilePath& file,
+                                                      std::string_view suffix);
+  // Makes the missing directories above `file` (private to the user).
+  [[nodiscard]] static DosError MakeDirectoriesFor(const HostFilePath& file);
   // The DOS path of the host directory `dir` on this map: the letter of the
   // drive whose root holds it (the deepest such, links resolved when the
   // path as written lies on no drive), ":\", then each component below the

@@ -63,6 +63,7 @@ constexpr short kCursesColourOf[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  
 // State the signal handlers read: set before the handlers can run, changed
 // only by plain stores.
 volatile std::sig_atomic_t g_break_pressed = 0;
+volatile std::sig_atomic_t g_end_signal = 0;  // SIGTERM or SIGHUP noted, not yet acted on
 volatile std::sig_atomic_t g_in_full_screen = 0;
 volatile std::sig_atomic_t g_have_shell_modes = 0;
 int g_tty_fd = -1;
@@ -84,7 +85,15 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
 
 void OnBreak(int) { g_break_pressed = 1; }
 
-void OnEndSignal(int signal_number) { EndOnSignal(signal_number); }
+// With unsaved changes to keep, the program ends from the next key wait,
+// outside this handler; otherwise, or at a second signal, at once.
+void OnEndSignal(int signal_number) {
+  if (EndSignalsDeferred() && g_end_signal == 0) {
+    g_end_signal = signal_number;
+    return;
+  }
+  EndOnSignal(signal_number);
+}
 
 void InstallSignalHandlers() {
   struct sigaction action {};
@@ -883,9 +892,11 @@ class TerminalScreen final : public Screen {
     if (!too_small_) pending_.push_back(key);
   }
 
+  // A noted SIGTERM or SIGHUP ends the program here (EndAfterSignal).
   // Ctrl-C plays Ctrl-Break: the keys typed ahead go, the terminal is
   // restored, "^C" ends the output and the program ends with 255.
   void CheckBreak() {
+    if (g_end_signal != 0) EndAfterSignal(g_end_signal);
     if (g_break_pressed == 0) return;
     pending_.clear();
     // Outside full-screen mode the terminal itself has echoed the "^C" of
@@ -912,6 +923,7 @@ class TerminalScreen final : public Screen {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (int left = MsUntil(deadline); left > 0; left = MsUntil(deadline)) {
+      if (g_end_signal != 0) EndAfterSignal(g_end_signal);
       ReadInput(std::min(left, kPollMs));
     }
   }
