@@ -199,7 +199,8 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
   if (!work_dir.Enter()) {
     TimedNotice(screen, "Could not create: " + std::string(kWorkDirName), kNoticeMs);
     return PostResult::kFailed;
-  }  // Ctrl-C while the lock is awaited ends the program from inside the wait:
+  }
+  // Ctrl-C while the lock is awaited ends the program from inside the wait:
   // the file area and the BBS's lock are left as they were even then.
   const EndGuard leave_work_dir([&work_dir] { work_dir.Leave(); });
 
