@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,6 +26,14 @@ std::string CannotWriteText(std::string_view name) {
 }
 std::string MergedNoticeText(std::string_view name) {
   return std::string(name) + " was changed by another program - changes merged";
+}
+
+// The LinFBB fields of every record of the run, numbered from 1 in the
+// records. Entries are only added (a deque keeps them in place as it grows):
+// one for each record of yapplbl.dat read and one for each change.
+std::deque<LinFbbFields>& LinFbbStore() {
+  static std::deque<LinFbbFields> store;
+  return store;
 }
 
 // yapplbl.dat's fields behind nomfic[80] and label[40].
@@ -297,12 +306,13 @@ void LoadLinFbbFile(Screen& screen, LabelFileAt at, DosFile& file, LabelList& la
 // in this run gets its nomfic from the host spelling of its file (the DOS
 // spelling where that cannot be found).
 void SpellNewPath(const LabelFileAt& file, LabelRecord& record) {
-  if (!record.linfbb || record.linfbb->nomfic[0] != '\0') return;
+  const LinFbbFields* old = LinFbbFieldsOf(record);
+  if (old == nullptr || old->nomfic[0] != '\0') return;
   const std::string_view path = FieldView(record.path);
   const DosResult<std::string> spelled = file.dos.HostSpelledPath(path);
-  auto fields = std::make_shared<LinFbbFields>(*record.linfbb);
-  SetFieldText(fields->nomfic, spelled.ok() ? std::string_view(spelled.value) : path);
-  record.linfbb = std::move(fields);
+  LinFbbFields fields = *old;
+  SetFieldText(fields.nomfic, spelled.ok() ? std::string_view(spelled.value) : path);
+  SetLinFbbFields(record, fields);
 }
 
 void SpellNewPaths(const LabelFileAt& file, std::vector<LabelRecord>& records) {
@@ -370,6 +380,17 @@ std::size_t RecordSizeOf(LabelLayout layout) {
   return kLabelRecordSize;
 }
 
+const LinFbbFields* LinFbbFieldsOf(const LabelRecord& record) {
+  if (record.linfbb == 0) return nullptr;
+  return &LinFbbStore()[record.linfbb - 1];
+}
+
+void SetLinFbbFields(LabelRecord& record, const LinFbbFields& fields) {
+  std::deque<LinFbbFields>& store = LinFbbStore();
+  store.push_back(fields);
+  record.linfbb = static_cast<std::uint32_t>(store.size());
+}
+
 std::string DosFormOfLinFbbPath(std::string_view nomfic) { return UpperCopy(Utf8ToCp437(nomfic)); }
 
 bool IsFreeRecord(std::span<const char> bytes) {
@@ -379,12 +400,13 @@ bool IsFreeRecord(std::span<const char> bytes) {
 void EncodeLinFbbRecord(LabelLayout layout, const LabelRecord& record, std::span<char> out) {
   const std::size_t width = LongWidthOf(layout);
   std::fill(out.begin(), out.end(), '\0');
+  const LinFbbFields* own = LinFbbFieldsOf(record);
   const std::span<const char> nomfic =
-      record.linfbb ? std::span<const char>(record.linfbb->nomfic) : std::span<const char>(record.path);
+      own != nullptr ? std::span<const char>(own->nomfic) : std::span<const char>(record.path);
   std::copy(nomfic.begin(), nomfic.end(), out.begin());
   std::copy(record.label.begin(), record.label.end(), out.begin() + kPathFieldSize);
-  if (!record.linfbb) return;
-  const LinFbbFields& fields = *record.linfbb;
+  if (own == nullptr) return;
+  const LinFbbFields& fields = *own;
   std::copy(fields.owner.begin(), fields.owner.end(), out.begin() + kOwnerOffset);
   PutLong(out.subspan(kLongsOffset), width, fields.index);
   PutLong(out.subspan(kLongsOffset + width), width, fields.date_creation);
@@ -393,16 +415,16 @@ void EncodeLinFbbRecord(LabelLayout layout, const LabelRecord& record, std::span
 
 LabelRecord DecodeLinFbbRecord(LabelLayout layout, std::span<const char> bytes) {
   const std::size_t width = LongWidthOf(layout);
-  auto fields = std::make_shared<LinFbbFields>();
-  std::copy_n(bytes.begin(), kPathFieldSize, fields->nomfic.begin());
-  std::copy_n(bytes.begin() + kOwnerOffset, kOwnerSize, fields->owner.begin());
-  fields->index = GetLong(bytes.subspan(kLongsOffset), width);
-  fields->date_creation = GetLong(bytes.subspan(kLongsOffset + width), width);
-  std::copy_n(bytes.begin() + kLongsOffset + 2 * width, kFreeSize, fields->free.begin());
+  LinFbbFields fields;
+  std::copy_n(bytes.begin(), kPathFieldSize, fields.nomfic.begin());
+  std::copy_n(bytes.begin() + kOwnerOffset, kOwnerSize, fields.owner.begin());
+  fields.index = GetLong(bytes.subspan(kLongsOffset), width);
+  fields.date_creation = GetLong(bytes.subspan(kLongsOffset + width), width);
+  std::copy_n(bytes.begin() + kLongsOffset + 2 * width, kFreeSize, fields.free.begin());
   LabelRecord record;
-  SetFieldText(record.path, DosFormOfLinFbbPath(FieldView(fields->nomfic)));
+  SetFieldText(record.path, DosFormOfLinFbbPath(FieldView(fields.nomfic)));
   std::copy_n(bytes.begin() + kPathFieldSize, kLabelFieldSize, record.label.begin());
-  record.linfbb = std::move(fields);
+  SetLinFbbFields(record, fields);
   return record;
 }
 

@@ -12,12 +12,11 @@
 // it holds, in `path`, nomfic as DOS names the file (CP437, a-z upper-cased:
 // "C:\YAPP\KEPS.ZIP"), so that sorting, finding and merging work on it as on
 // YAPPLBL.SYS's paths and link files without regard to case; its own fields
-// ride along in `linfbb` and are written back as they were.
+// ride along (LinFbbFieldsOf) and are written back as they were.
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,10 +59,17 @@ struct LabelRecord {
   std::array<char, 40> label{};    // zero-terminated, zero-padded
   TimeStamp stamp = 0;             // least significant byte first on disk
   std::array<char, 4> reserved{};  // the BBS's: kept as read, zero when new
-  // yapplbl.dat's own fields; none in YAPPLBL.SYS. Shared by copies of the
-  // record and never changed in place: a change gives the record new ones.
-  std::shared_ptr<const LinFbbFields> linfbb;
+  // yapplbl.dat's own fields: their number in the run's store of them (see
+  // LinFbbFieldsOf), 0 for none, as in YAPPLBL.SYS. Only the number is in
+  // the record, so that records stay plain bytes to copy and sort.
+  std::uint32_t linfbb = 0;
 };
+
+// The LinFBB fields of `record`; nullptr when it has none. The fields a
+// number names never change: a change gives the record a new number.
+const LinFbbFields* LinFbbFieldsOf(const LabelRecord& record);
+// Gives `record` a copy of `fields`.
+void SetLinFbbFields(LabelRecord& record, const LinFbbFields& fields);
 
 // The bytes of `field` up to its first zero byte.
 std::string FieldText(std::span<const char> field);
@@ -80,7 +86,7 @@ std::array<char, kLabelRecordSize> EncodeRecord(const LabelRecord& record);
 LabelRecord DecodeRecord(std::span<const char, kLabelRecordSize> bytes);
 
 // A record of yapplbl.dat as stored (RecordSizeOf(layout) bytes into `out`),
-// and back. Encoding writes `linfbb` as it is (nomfic, owner, index,
+// and back. Encoding writes LinFBB's fields as they are (nomfic, owner, index,
 // date_creation, free), a record without it as a free record would be
 // written but for `path` and `label`. Decoding gives `path` from nomfic as
 // DOS names the file, `label` as stored and stamp and reserved zero.

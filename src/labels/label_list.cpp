@@ -104,7 +104,6 @@ LabelNode* LabelNodePool::New(const LabelRecord& record) {
 
 void LabelNodePool::Release(LabelNode* node) {
   --live_;
-  node->record.linfbb.reset();
   node->previous = nullptr;
   node->next = released_;
   released_ = node;
@@ -178,11 +177,11 @@ void LabelList::Journal(LabelChange::Kind kind, const LabelNode* node, std::stri
 
 LabelNode* LabelList::Insert(LabelNode* before, const LabelRecord& record) {
   LabelNode* node = pool_.New(record);
-  if (layout_ != LabelLayout::kFbb515 && !node->record.linfbb) {
-    auto fields = std::make_shared<LinFbbFields>();
-    SetFieldText(fields->owner, owner_);
-    fields->date_creation = NowUtcSeconds();
-    node->record.linfbb = std::move(fields);
+  if (layout_ != LabelLayout::kFbb515 && LinFbbFieldsOf(node->record) == nullptr) {
+    LinFbbFields fields;
+    SetFieldText(fields.owner, owner_);
+    fields.date_creation = NowUtcSeconds();
+    SetLinFbbFields(node->record, fields);
   }
   if (cursor_ == nullptr) {
     cursor_ = node;
@@ -228,10 +227,10 @@ void LabelList::SetPath(LabelNode* node, std::string_view path) {
   const std::string old_path(PathOf(node));
   const int occurrence = OccurrenceOf(node);
   SetFieldText(node->record.path, path);
-  if (node->record.linfbb) {
-    auto fields = std::make_shared<LinFbbFields>(*node->record.linfbb);
-    fields->nomfic.fill('\0');
-    node->record.linfbb = std::move(fields);
+  if (const LinFbbFields* old = LinFbbFieldsOf(node->record)) {
+    LinFbbFields fields = *old;
+    fields.nomfic.fill('\0');
+    SetLinFbbFields(node->record, fields);
   }
   if (sorted_ && !InOrder(node)) sorted_ = false;
   Journal(LabelChange::Kind::kSetPath, node, old_path, occurrence);
@@ -240,10 +239,10 @@ void LabelList::SetPath(LabelNode* node, std::string_view path) {
 void LabelList::SetStamp(LabelNode* node, TimeStamp stamp) {
   const int occurrence = OccurrenceOf(node);
   node->record.stamp = stamp;
-  if (node->record.linfbb) {
-    auto fields = std::make_shared<LinFbbFields>(*node->record.linfbb);
-    fields->date_creation = NowUtcSeconds();
-    node->record.linfbb = std::move(fields);
+  if (const LinFbbFields* old = LinFbbFieldsOf(node->record)) {
+    LinFbbFields fields = *old;
+    fields.date_creation = NowUtcSeconds();
+    SetLinFbbFields(node->record, fields);
   }
   Journal(LabelChange::Kind::kSetStamp, node, PathOf(node), occurrence);
 }

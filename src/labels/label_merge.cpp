@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "util/text.h"
@@ -76,20 +75,20 @@ std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
         break;
       case Kind::kSetStamp:
         record.stamp = change.record.stamp;
-        if (record.linfbb && change.record.linfbb) {
-          auto fields = std::make_shared<LinFbbFields>(*record.linfbb);
-          fields->date_creation = change.record.linfbb->date_creation;
-          record.linfbb = std::move(fields);
+        if (LinFbbFieldsOf(record) != nullptr && LinFbbFieldsOf(change.record) != nullptr) {
+          LinFbbFields fields = *LinFbbFieldsOf(record);
+          fields.date_creation = LinFbbFieldsOf(change.record)->date_creation;
+          SetLinFbbFields(record, fields);
         }
         break;
       case Kind::kSetPath: {
         LabelRecord moved = record;
         moved.path = change.record.path;
         // yapplbl.dat keeps the path as LinFBB spells it beside the DOS one.
-        if (moved.linfbb && change.record.linfbb) {
-          auto fields = std::make_shared<LinFbbFields>(*moved.linfbb);
-          fields->nomfic = change.record.linfbb->nomfic;
-          moved.linfbb = std::move(fields);
+        if (LinFbbFieldsOf(moved) != nullptr && LinFbbFieldsOf(change.record) != nullptr) {
+          LinFbbFields fields = *LinFbbFieldsOf(moved);
+          fields.nomfic = LinFbbFieldsOf(change.record)->nomfic;
+          SetLinFbbFields(moved, fields);
         }
         current.erase(current.begin() + static_cast<std::ptrdiff_t>(*at));
         InsertAt(current, moved, change.occurrence_after);

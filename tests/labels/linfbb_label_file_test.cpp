@@ -67,10 +67,11 @@ TEST(LinFbbRecordTest, DecodesToTheDosPathAndEncodesBackByteForByte) {
     const LabelRecord record = DecodeLinFbbRecord(layout, bytes);
     EXPECT_EQ(FieldText(record.path), "C:\\YAPP\\KEPS.ZIP");
     EXPECT_EQ(FieldText(record.label), "Keps");
-    ASSERT_TRUE(record.linfbb);
-    EXPECT_EQ(FieldText(record.linfbb->owner), "F6FBB");
-    EXPECT_EQ(record.linfbb->index, -1234567);
-    EXPECT_EQ(record.linfbb->date_creation, 1'700'000'000);
+    const LinFbbFields* fields = LinFbbFieldsOf(record);
+    ASSERT_NE(fields, nullptr);
+    EXPECT_EQ(FieldText(fields->owner), "F6FBB");
+    EXPECT_EQ(fields->index, -1234567);
+    EXPECT_EQ(fields->date_creation, 1'700'000'000);
     std::string encoded(size, 'x');
     EncodeLinFbbRecord(layout, record, encoded);
     EXPECT_EQ(encoded, bytes);
