@@ -14,6 +14,7 @@
 #include "support/env_setting.h"
 #include "support/linfbb_fixture.h"
 #include "support/memory_screen.h"
+#include "support/releasing_screen.h"
 
 namespace vorrand {
 namespace {
@@ -93,23 +94,10 @@ TEST_F(LinFbbPostTest, WritesMailInUnderMailLckWithPathsSevenPlus) {
 
 TEST_F(LinFbbPostTest, WaitsWhileLinFbbHoldsMailLck) {
   // LinFBB holds mail.lck while it reads a message; it removes it during
-  // the second wait here.
-  class ReleasingScreen : public MemoryScreen {
-   public:
-    explicit ReleasingScreen(std::string lock) : lock_(std::move(lock)) {}
-    std::optional<Key> ReadKeyWithin(int ms) override {
-      const std::optional<Key> key = MemoryScreen::ReadKeyWithin(ms);
-      if (++waits_ == 2) fs::remove(lock_);
-      return key;
-    }
-
-   private:
-    std::string lock_;
-    int waits_ = 0;
-  };
+  // the second poll here.
   const std::string lock = MailDir() + "/mail.lck";
   bbs_.tree().Write(fs::path(lock).lexically_relative(bbs_.tree().root()).string(), "");
-  ReleasingScreen screen(lock);
+  test::ReleasingScreen screen(lock, 2);
   EXPECT_EQ(PostFile(screen, dos_, target_, options_, "KEPS.ZIP"), PostResult::kPosted);
   EXPECT_EQ(screen.key_waits(), (std::vector<int>{250, 250}));
   const std::vector<std::string> texts = screen.WindowTexts();

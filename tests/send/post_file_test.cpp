@@ -12,6 +12,7 @@
 
 #include "send/send.h"
 #include "support/memory_screen.h"
+#include "support/releasing_screen.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
@@ -371,23 +372,9 @@ TEST_F(MailLockTest, GivesUpAfterThirtySecondsOfALockThatStays) {
   EXPECT_EQ(dos_.CurrentDirectory().value, "C:\\FILES");
 }
 
-// A screen during whose third wait the BBS removes its lock.
-class ReleasingScreen : public MemoryScreen {
- public:
-  explicit ReleasingScreen(std::string lock) : lock_(std::move(lock)) {}
-  std::optional<Key> ReadKeyWithin(int ms) override {
-    const std::optional<Key> key = MemoryScreen::ReadKeyWithin(ms);
-    if (++waits_ == 3) fs::remove(lock_);
-    return key;
-  }
-
- private:
-  std::string lock_;
-  int waits_ = 0;
-};
-
 TEST_F(MailLockTest, AppendsOnceTheBbsReleasesItsLock) {
-  ReleasingScreen screen(tree_.Path("FBB/MAIL.LCK"));
+  // The BBS removes its lock during the third wait.
+  test::ReleasingScreen screen(tree_.Path("FBB/MAIL.LCK"), 3);
   EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kPosted);
   EXPECT_EQ(screen.key_waits(), (std::vector<int>{250, 250, 250}));
   EXPECT_EQ(screen.WindowTexts(),
