@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "util/boxes.h"
@@ -14,10 +13,19 @@ namespace {
 
 std::string_view PathOf(const LabelNode* node) { return FieldView(node->record.path); }
 
-// The order of the sort: all 80 bytes of Path as unsigned values. The zero
-// padding makes this the order of the texts themselves.
+// The order of the sort: the Path texts byte by byte as unsigned values, a
+// proper prefix first. Bytes after a text's ending zero (other programs may
+// leave some there) take no part: records of one path keep their order, as
+// the journal, which names records by their text and place among the records
+// of that text, needs when the sort moves records it does not journal.
 int ComparePathFields(const LabelRecord& a, const LabelRecord& b) {
-  return std::memcmp(a.path.data(), b.path.data(), kPathFieldSize);
+  return ComparePaths(FieldView(a.path), FieldView(b.path));
+}
+
+// The Path text of `record` from `offset` on (empty when it is shorter).
+std::string_view TextFrom(const LabelRecord& record, std::size_t offset) {
+  const std::string_view text = FieldView(record.path);
+  return text.size() > offset ? text.substr(offset) : std::string_view();
 }
 
 struct SortKey {
@@ -25,13 +33,14 @@ struct SortKey {
   std::uint32_t index;  // the record's position in the list
 };
 
-// The 8 Path bytes of `record` from `offset` as one number that orders as
-// they do; zeros past the end of the field.
+// The 8 Path text bytes of `record` from `offset` as one number that orders
+// as they do; zeros past the end of the text.
 std::uint64_t KeyAt(const LabelRecord& record, std::size_t offset) {
+  const std::string_view text = FieldView(record.path);
   std::uint64_t key = 0;
   for (std::size_t b = 0; b < 8; ++b) {
     const std::size_t at = offset + b;
-    key = key << 8 | (at < kPathFieldSize ? static_cast<unsigned char>(record.path[at]) : 0u);
+    key = key << 8 | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0u);
   }
   return key;
 }
@@ -262,9 +271,8 @@ void LabelList::SortByPath() {
           std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run),
                     keys.begin() + static_cast<std::ptrdiff_t>(end),
                     [&](const SortKey& a, const SortKey& b) {
-                      const int order = std::memcmp(nodes[a.index]->record.path.data() + rest_from,
-                                                    nodes[b.index]->record.path.data() + rest_from,
-                                                    kPathFieldSize - rest_from);
+                      const int order = ComparePaths(TextFrom(nodes[a.index]->record, rest_from),
+                                                     TextFrom(nodes[b.index]->record, rest_from));
                       return order != 0 ? order < 0 : a.index < b.index;
                     });
         }

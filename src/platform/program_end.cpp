@@ -10,9 +10,22 @@
 
 namespace vorrand {
 
+namespace {
+
+EndHook end_hook = nullptr;
+
+[[noreturn]] void Exit(int status) {
+  if (end_hook != nullptr) end_hook(status);
+  std::exit(status);
+}
+
+}  // namespace
+
+void SetEndHookForFuzzing(EndHook hook) { end_hook = hook; }
+
 void EndProgram(int status) {
   curses_internal::RestoreTerminal();
-  std::exit(status);
+  Exit(status);
 }
 
 void EndWithRunTimeError(DosError error) {
@@ -20,7 +33,7 @@ void EndWithRunTimeError(DosError error) {
   const int code = static_cast<int>(error);
   curses_internal::WriteLastLine("Runtime error " + std::to_string(code) + ": " +
                                  DosErrorText(error));
-  std::exit(code);
+  Exit(code);
 }
 
 void EndOnSignal(int signal_number) {
