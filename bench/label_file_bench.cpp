@@ -1,7 +1,10 @@
 // Times loading, sorting and saving label files of 1,000, 100,000 and
-// 1,000,000 records in random order through the program's own functions,
-// beside copying the same file with cp (and with cp and sync, since the save
-// forces its file to the disk), and prints the memory the run took.
+// 1,000,000 records in random order, their paths spread over three drives and
+// 200 directories, through the program's own functions, each beside its
+// floor measured in the same run: the load beside reading the file whole
+// into memory, the sort beside FloorSortOrder (bench_support.h), the save
+// beside copying the file with cp and forcing it to the disk with sync (as
+// the save forces its file); and prints the memory the run took.
 //
 //   label_file_bench [records...]     (default: 1000 100000 1000000)
 
@@ -13,11 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "labels/label_file.h"
 #include "labels/label_list.h"
 #include "null_screen.h"
@@ -26,31 +28,10 @@
 
 namespace {
 
+using vorrand::bench::ReadWholeFile;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// A label file of `count` records of a file area in random order.
-void WriteLabelFile(const std::string& host_path, std::size_t count) {
-  std::mt19937_64 random(count);
-  std::ofstream out(host_path, std::ios::binary | std::ios::trunc);
-  std::string buffer;
-  for (std::size_t i = 0; i < count; ++i) {
-    vorrand::LabelRecord record;
-    const std::string path = "C:\\FBB\\FILES\\DIR" + std::to_string(random() % 500) + "\\F" +
-                             std::to_string(random() % 100'000'000) + ".ZIP";
-    vorrand::SetFieldText(record.path, path);
-    vorrand::SetFieldText(record.label, "Label of record " + std::to_string(i));
-    record.stamp = static_cast<vorrand::TimeStamp>(random());
-    const auto bytes = vorrand::EncodeRecord(record);
-    buffer.append(bytes.data(), bytes.size());
-    if (buffer.size() >= (1u << 20)) {
-      out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      buffer.clear();
-    }
-  }
-  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
 // Runs a command to its end; its time in seconds.
@@ -88,7 +69,14 @@ int RunOne(std::size_t count) {
   const std::string root = pattern;
   fs::create_directories(root + "/FBB");
   const std::string host_file = root + "/FBB/YAPPLBL.SYS";
-  WriteLabelFile(host_file, count);
+  // Made in a child of its own, so that its memory is not this one's peak.
+  if (const pid_t maker = fork(); maker == 0) {
+    vorrand::bench::WriteBytes(host_file, vorrand::bench::LabelFileBytes(count));
+    _exit(0);
+  } else {
+    int status = 0;
+    waitpid(maker, &status, 0);
+  }
   const long file_bytes = static_cast<long>(fs::file_size(host_file));
 
   // Warm the page cache for both runs alike, then take cp's time, and the
@@ -103,13 +91,20 @@ int RunOne(std::size_t count) {
   vorrand::Dos dos({vorrand::DriveMapping{'C', root}});
   vorrand::bench::NullScreen screen;
   vorrand::LabelList labels;
+  // Best of three loads and sorts; the last sorted list is saved.
+  // The first load takes fresh memory, as at start-up; the later ones reuse
+  // what the one before released.
+  double load_seconds = 1e18, sort_seconds = 1e18, first_load_seconds = 0;
+  for (int round = 0; round < 3; ++round) {
+    auto round_start = std::chrono::steady_clock::now();
+    vorrand::LoadLabelFile(screen, dos, "C:\\FBB\\", labels);
+    load_seconds = std::min(load_seconds, Seconds(round_start));
+    if (round == 0) first_load_seconds = load_seconds;
+    round_start = std::chrono::steady_clock::now();
+    vorrand::SortLabelList(screen, labels);
+    sort_seconds = std::min(sort_seconds, Seconds(round_start));
+  }
   auto start = std::chrono::steady_clock::now();
-  vorrand::LoadLabelFile(screen, dos, "C:\\FBB\\", labels);
-  const double load_seconds = Seconds(start);
-  start = std::chrono::steady_clock::now();
-  vorrand::SortLabelList(screen, labels);
-  const double sort_seconds = Seconds(start);
-  start = std::chrono::steady_clock::now();
   const vorrand::SaveResult saved = vorrand::SaveLabelFile(screen, dos, "C:\\FBB\\", labels);
   const double save_seconds = Seconds(start);
   const double total = load_seconds + sort_seconds + save_seconds;
@@ -117,13 +112,30 @@ int RunOne(std::size_t count) {
   const long growth = peak - baseline;
   const long limit = 2 * file_bytes + 64 * static_cast<long>(count);
   const double cp_sync_seconds = cp_seconds + sync_seconds;
+  // The floors of the load and the sort, best of three, after the memory
+  // figure.
+  double read_seconds = 1e18, floor_sort_seconds = 1e18;
+  for (int round = 0; round < 3; ++round) {
+    auto floor_start = std::chrono::steady_clock::now();
+    const std::string bytes = ReadWholeFile(host_file);
+    read_seconds = std::min(read_seconds, Seconds(floor_start));
+    floor_start = std::chrono::steady_clock::now();
+    const auto order = vorrand::bench::FloorSortOrder(bytes.data(), count);
+    floor_sort_seconds = std::min(floor_sort_seconds, Seconds(floor_start));
+    if (order.size() != count || bytes.size() != static_cast<std::size_t>(file_bytes)) return 1;
+  }
 
   std::printf(
       "%9zu records %7.1f MB: load %7.4f s, sort %7.4f s, save %7.4f s, total %7.4f s\n"
-      "                           cp %7.4f s (ratio %5.2f), cp + sync %7.4f s (ratio %5.2f)\n"
-      "                           memory %9.0f KB above the start (limit %.0f KB)%s\n",
-      count, file_bytes / 1e6, load_seconds, sort_seconds, save_seconds, total, cp_seconds,
-      total / cp_seconds, cp_sync_seconds, total / cp_sync_seconds, growth / 1e3, limit / 1e3,
+      "      load %7.4f s / read %7.4f s    ratio %5.2f (first load %7.4f s, ratio %5.2f)\n"
+      "      sort %7.4f s / floor %7.4f s   ratio %5.2f\n"
+      "      save %7.4f s / cp + sync %7.4f s ratio %5.2f (cp alone %7.4f s)\n"
+      "      memory %9.0f KB above the start (limit %.0f KB)%s\n",
+      count, file_bytes / 1e6, load_seconds, sort_seconds, save_seconds, total, load_seconds,
+      read_seconds, load_seconds / read_seconds, first_load_seconds,
+      first_load_seconds / read_seconds, sort_seconds, floor_sort_seconds,
+      sort_seconds / floor_sort_seconds, save_seconds, cp_sync_seconds,
+      save_seconds / cp_sync_seconds, cp_seconds, growth / 1e3, limit / 1e3,
       saved == vorrand::SaveResult::kSaved ? "" : "; SAVE FAILED");
   std::fflush(stdout);
   labels.FreeLabelList();

@@ -48,10 +48,6 @@ constexpr int kPageStep = kPageRows - 1;
 // End and PgDn near the end show the last 18 entries on rows 1 to 18.
 constexpr int kEndStepsBack = kPageRows - 2;
 
-// The Esc prefix that stands for a function key on terminals that keep F1 and
-// F10 for themselves: Esc, then within this time a digit.
-constexpr int kEscPrefixMs = 1000;
-
 // Writes `text` into the 80-byte `row` from 1-based `column`, cut at column 80.
 void PlaceText(std::string& row, int column, std::string_view text) {
   const std::size_t start = static_cast<std::size_t>(column - 1);
@@ -82,17 +78,8 @@ class KeyLoop {
     view_.cursor_row = top_ != nullptr ? 1 : 0;
     CursorBarOn(screen_, view_);
     for (;;) {
-      Key key = screen_.ReadKey();
-      // Esc then a digit within a second acts as that function key; any other
-      // key after Esc acts as itself, and Esc alone does nothing.
-      while (key == CharKey(kKeyEsc)) {
-        const std::optional<Key> after = screen_.ReadKeyWithin(kEscPrefixMs);
-        if (!after) break;
-        key = *after;
-        if (!key.extended() && key.code >= '0' && key.code <= '9') {
-          key = ScanKey(key.code == '0' ? kScanF10 : kScanF1 + (key.code - '1'));
-        }
-      }
+      // Esc then a digit acts as that function key; Esc alone does nothing.
+      const Key key = ReadKeyJoiningEscDigit(screen_);
       if (key == ScanKey(kScanF10)) {
         if (commands_.quit) {
           commands_.quit();

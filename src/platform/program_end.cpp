@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/curses_terminal.h"
 
@@ -19,16 +22,43 @@ EndHook end_hook = nullptr;
   std::exit(status);
 }
 
+std::vector<EndGuard*>& LiveGuards() {
+  static std::vector<EndGuard*> guards;
+  return guards;
+}
+
 }  // namespace
 
 void SetEndHookForFuzzing(EndHook hook) { end_hook = hook; }
 
+EndGuard::EndGuard(std::function<void()> undo) : undo_(std::move(undo)) {
+  LiveGuards().push_back(this);
+}
+
+EndGuard::~EndGuard() {
+  std::vector<EndGuard*>& guards = LiveGuards();
+  guards.erase(std::remove(guards.begin(), guards.end(), this), guards.end());
+}
+
+// Each guard leaves the list before it runs, so that an end reached from
+// inside one does not run it again.
+void RunEndGuards() {
+  std::vector<EndGuard*>& guards = LiveGuards();
+  while (!guards.empty()) {
+    EndGuard* guard = guards.back();
+    guards.pop_back();
+    if (guard->undo_) guard->undo_();
+  }
+}
+
 void EndProgram(int status) {
+  RunEndGuards();
   curses_internal::RestoreTerminal();
   Exit(status);
 }
 
 void EndWithRunTimeError(DosError error) {
+  RunEndGuards();
   curses_internal::RestoreTerminal();
   const int code = static_cast<int>(error);
   curses_internal::WriteLastLine("Runtime error " + std::to_string(code) + ": " +

@@ -4,9 +4,27 @@
 // and an exhausted heap all end here, and every end restores the terminal
 // first.
 
+#include <functional>
+
 #include "platform/dos.h"
 
 namespace vorrand {
+
+// Undoes, when the program ends through EndProgram or EndWithRunTimeError
+// while it lives, what a step in progress has left half done (the send's
+// work directory in the file area during a wait that Ctrl-C may end). Guards
+// run last made first, each once; a guard that is destroyed runs nothing.
+class EndGuard {
+ public:
+  explicit EndGuard(std::function<void()> undo);
+  ~EndGuard();
+  EndGuard(const EndGuard&) = delete;
+  EndGuard& operator=(const EndGuard&) = delete;
+
+ private:
+  friend void RunEndGuards();
+  std::function<void()> undo_;
+};
 
 // Restores the terminal (when a terminal screen is open) and ends the process
 // with `status`: the quit sequence, the start-up failures and Ctrl-C all end

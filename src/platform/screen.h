@@ -159,6 +159,10 @@ class Screen {
   virtual Key ReadKey() = 0;
   // As ReadKey, but gives up after `ms` milliseconds with nullopt.
   virtual std::optional<Key> ReadKeyWithin(int ms) = 0;
+  // Puts `key` back in front of the keys waiting: the next ReadKey or
+  // ReadKeyWithin gives it. A screen without a key queue of its own (one that
+  // never gives keys) drops it.
+  virtual void UnreadKey(Key key) { (void)key; }
   // Plays the tones one after the other (on terminals without pitch control
   // one bell for the sequence; the durations are waited either way).
   virtual void PlayTones(std::span<const Tone> tones) = 0;
@@ -178,6 +182,17 @@ class Screen {
   // was.
   virtual void ResumeAfterChild() = 0;
 };
+
+// How long after Esc a digit still joins it (ReadKeyJoiningEscDigit).
+inline constexpr int kEscDigitMs = 1000;
+
+// Reads a key, taking Esc and a digit typed within kEscDigitMs after it as a
+// function key, for terminals that keep F1 to F10 for themselves: Esc 1 to
+// Esc 9 give F1 to F9, Esc 0 gives F10. Esc followed by any other key gives
+// Esc at once, and that key is put back to be read next; Esc alone gives Esc
+// once the time has passed. The wait for the digit happens here and nowhere
+// else: the browser's key loop and the forms that F10 finishes read here.
+Key ReadKeyJoiningEscDigit(Screen& screen);
 
 // A form of one text field at (column, row) with `picture`, bound to `text`,
 // in the given colours; Enter finishes it.

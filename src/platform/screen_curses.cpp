@@ -381,6 +381,8 @@ class TerminalScreen final : public Screen {
     }
   }
 
+  void UnreadKey(Key key) override { pending_.push_front(key); }
+
   void PlayTones(std::span<const Tone> tones) override {
     Flush();
     if (linux_console_) {

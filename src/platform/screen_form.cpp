@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,7 +133,8 @@ class FormRun {
   FormEnd Loop() {
     for (;;) {
       PlaceCursor();
-      const Key key = screen_.ReadKey();
+      // Where F10 finishes, Esc 0 stands for it on terminals that keep F10.
+      const Key key = spec_.enter_finishes ? screen_.ReadKey() : ReadKeyJoiningEscDigit(screen_);
       if (key.extended()) {
         if (key.scan == kScanF10 && !spec_.enter_finishes) {
           if (CheckAndStore()) return FormEnd::kF10;
@@ -352,6 +354,19 @@ FormEnd RunFormWithEngine(Screen& screen, FormSpec& spec, FieldEngine& engine) {
 FormEnd RunFormOnScreen(Screen& screen, FormSpec& spec) {
   StringEngine engine;
   return RunFormWithEngine(screen, spec, engine);
+}
+
+Key ReadKeyJoiningEscDigit(Screen& screen) {
+  const Key key = screen.ReadKey();
+  if (key != CharKey(kKeyEsc)) return key;
+  const std::optional<Key> after = screen.ReadKeyWithin(kEscDigitMs);
+  if (!after) return key;
+  if (!after->extended() && after->code >= '0' && after->code <= '9') {
+    return ScanKey(after->code == '0' ? kScanF10
+                                      : static_cast<std::uint8_t>(kScanF1 + (after->code - '1')));
+  }
+  screen.UnreadKey(*after);
+  return key;
 }
 
 FormSpec OneFieldForm(int column, int row, std::string picture, std::string& text, Colour active,

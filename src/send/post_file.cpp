@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/program_end.h"
 #include "runner/run_program.h"
 #include "send/send.h"
 #include "util/boxes.h"
@@ -58,8 +60,13 @@ class WorkDir {
   explicit WorkDir(Dos& dos) : dos_(dos) {}
   WorkDir(const WorkDir&) = delete;
   WorkDir& operator=(const WorkDir&) = delete;
-  ~WorkDir() {
+  ~WorkDir() { Leave(); }
+
+  // Erases the files in the work directory, goes back to the directory it
+  // was made in and removes it; nothing when it is not entered.
+  void Leave() {
     if (!entered_) return;
+    entered_ = false;
     EraseFiles(dos_);
     if (home_.empty() || dos_.ChangeDir(home_) != DosError::kNone) {
       static_cast<void>(dos_.ChangeDir(".."));
@@ -95,21 +102,34 @@ class ImportLock {
   ImportLock(Dos& dos, std::string name) : dos_(dos), name_(std::move(name)) {}
   ImportLock(const ImportLock&) = delete;
   ImportLock& operator=(const ImportLock&) = delete;
-  ~ImportLock() {
+  ~ImportLock() { Release(); }
+
+  // Removes the lock when it is held.
+  void Release() {
     if (held_) static_cast<void>(dos_.Erase(name_));
+    held_ = false;
   }
 
   enum class Outcome : std::uint8_t { kHeld, kLocked, kCannotCreate };
 
   // Takes the lock, waiting under a progress notice while another program
-  // holds it.
+  // holds it. The wait reads keys, so that the user is never locked in: Esc
+  // gives up at once (kLocked), Ctrl-C ends the program as every key read
+  // does, and other keys are thrown away.
   Outcome Take(Screen& screen) {
     Outcome outcome = TryOnce();
     if (outcome != Outcome::kLocked) return outcome;
-    MessageBox(screen, "Waiting for the BBS to release " + name_);
-    for (int waited_ms = 0; outcome == Outcome::kLocked && waited_ms < kLockWaitMs;
-         waited_ms += kLockPollMs) {
-      screen.Delay(kLockPollMs);
+    MessageBox(screen, "Waiting for the BBS to release " + name_ + " - Esc gives up");
+    int waited_ms = 0;
+    while (outcome == Outcome::kLocked && waited_ms < kLockWaitMs) {
+      const auto poll_start = std::chrono::steady_clock::now();
+      const std::optional<Key> key = screen.ReadKeyWithin(kLockPollMs);
+      if (key == CharKey(kKeyEsc)) break;
+      // A key ends a poll early: only the time it took counts.
+      waited_ms += key ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - poll_start)
+                                              .count())
+                       : kLockPollMs;
       outcome = TryOnce();
     }
     screen.CloseWindow();
@@ -179,7 +199,9 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
   if (!work_dir.Enter()) {
     TimedNotice(screen, "Could not create: " + std::string(kWorkDirName), kNoticeMs);
     return PostResult::kFailed;
-  }
+  }  // Ctrl-C while the lock is awaited ends the program from inside the wait:
+  // the file area and the BBS's lock are left as they were even then.
+  const EndGuard leave_work_dir([&work_dir] { work_dir.Leave(); });
 
   screen.SaveScreen(kEncoderScreenSlot);
   screen.Clear(kEncoderScreen);
@@ -195,11 +217,16 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
   // that the file keeps its tag.
   const std::vector<std::string> outputs = OutputFiles(dos);
   if (outputs.empty()) {
-    TimedNotice(screen, "Nothing posted: 7PLUS wrote no file for " + std::string(name), kNoticeMs);
+    constexpr std::string_view kNothingPosted = "Nothing posted: 7PLUS wrote no file for ";
+    TimedNotice(
+        screen,
+        std::string(kNothingPosted) + ShortenText(name, kNoticeRoom - kNothingPosted.size()),
+        kNoticeMs);
     return PostResult::kFailed;
   }
 
   ImportLock lock(dos, LockFileName(target.mail_import));
+  const EndGuard release_lock([&lock] { lock.Release(); });
   switch (lock.Take(screen)) {
     case ImportLock::Outcome::kHeld:
       break;

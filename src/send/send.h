@@ -62,7 +62,8 @@ bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options)
 //   an empty line, then the output file's lines (CR LF line ends).
 // While appending it holds the lock file beside the mail-import file (its
 // extension replaced by "LCK"), waiting up to 30 seconds for the BBS to let go
-// of one that exists; one older than an hour is stale and removed.
+// of one that exists (Esc gives up at once, Ctrl-C ends the program); one
+// older than an hour is stale and removed.
 // kPosted when posted. kFailed when the encoder did not run, a signal
 // ended it or it wrote no file (then nothing is appended and no mail-import
 // file is created), the work directory or the mail-import file could not be

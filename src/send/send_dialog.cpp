@@ -4,6 +4,7 @@
 #include "browser/browser.h"
 #include "send/send.h"
 #include "util/boxes.h"
+#include "util/text.h"
 
 namespace vorrand {
 
@@ -58,6 +59,15 @@ FormField DialogField(int column, int row, std::string picture, int index) {
   return field;
 }
 
+// "NAME sent to DESTINATION", a long name shortened so that the whole
+// destination shows.
+std::string SentNotice(std::string_view name, std::string_view destination) {
+  constexpr std::string_view kSentTo = " sent to ";
+  const std::size_t rest = kSentTo.size() + destination.size();
+  const std::size_t room = kNoticeRoom > rest ? kNoticeRoom - rest : 0;
+  return ShortenText(name, room) + std::string(kSentTo) + std::string(destination);
+}
+
 bool Acceptable(const SendOptions& options) {
   return options.destination.size() > 2 && (options.type == "P" || options.type == "B");
 }
@@ -67,10 +77,13 @@ bool Acceptable(const SendOptions& options) {
 bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options) {
   const bool opened = screen.OpenWindow(kLeft, kTop, kRight, kBottom);
   DrawBox(screen, kLeft, kTop, kRight, kBottom, FrameStyle::kDouble, kDialogColour);
-  // A name in its long host spelling is cut so that the title stays inside
-  // the frame.
-  const std::string title = "Sending: " + std::string(name) + " using 7PLUS";
-  PutCentred(screen, 10, title.substr(0, kTitleRoom), kSendTitleColour);
+  // A name in its long host spelling gives way in its middle, so that the
+  // title stays inside the frame and still says what it does.
+  constexpr std::string_view kTitleStart = "Sending: ", kTitleEnd = " using 7PLUS";
+  const std::string title = std::string(kTitleStart) +
+                            ShortenText(name, kTitleRoom - kTitleStart.size() - kTitleEnd.size()) +
+                            std::string(kTitleEnd);
+  PutCentred(screen, 10, title, kSendTitleColour);
   screen.Put(17, 12, "Send to:", kLabelColour);
   screen.Put(17, 13, "[P]rivate/[B]ulletin:", kLabelColour);
   screen.Put(41, 13, "Chunk Size :", kLabelColour);
@@ -120,7 +133,7 @@ void SendCommand(Screen& screen, Dos& dos, const PostTarget& target, SendOptions
     if (entry == nullptr || entry->data.is_directory()) return;
     const std::string name = entry->data.name;
     if (SendFile(screen, dos, target, options, view, name) == PostResult::kPosted) {
-      TimedNotice(screen, name + " sent to " + options.destination, kNoticeMs);
+      TimedNotice(screen, SentNotice(name, options.destination), kNoticeMs);
     }
     return;
   }
@@ -129,7 +142,7 @@ void SendCommand(Screen& screen, Dos& dos, const PostTarget& target, SendOptions
     if (entry->tagged == 0 || entry->data.is_directory()) continue;
     const std::string name = entry->data.name;
     if (SendFile(screen, dos, target, options, view, name) != PostResult::kPosted) continue;
-    TimedNotice(screen, name + " sent to " + options.destination, kNoticeMs);
+    TimedNotice(screen, SentNotice(name, options.destination), kNoticeMs);
     entry->tagged = 0;
     --view.tagged_count;
   }

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "util/text.h"
+
 namespace vorrand {
 namespace {
 
-constexpr std::size_t kMaxBoxText = 75;
 constexpr int kBoxTop = 12;
 constexpr int kBoxTextRow = 13;
 constexpr int kBoxBottom = 14;
@@ -28,7 +29,9 @@ struct FrameChars {
 constexpr FrameChars kSingleFrame{0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
 constexpr FrameChars kDoubleFrame{0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
 
-std::string_view BoxText(std::string_view text) { return text.substr(0, kMaxBoxText); }
+// A longer text is shortened in its middle, never at its end, and a path in
+// it keeps its file name.
+std::string BoxText(std::string_view text) { return ShortenText(text, kNoticeRoom); }
 
 }  // namespace
 
@@ -50,8 +53,8 @@ void DrawBox(Screen& screen, int left, int top, int right, int bottom, FrameStyl
   screen.Fill(right, bottom, 1, frame.bottom_right, colour);
 }
 
-void MessageBox(Screen& screen, std::string_view text) {
-  text = BoxText(text);
+void MessageBox(Screen& screen, std::string_view whole_text) {
+  const std::string text = BoxText(whole_text);
   const int half = static_cast<int>(text.size()) / 2;
   screen.OpenWindow(38 - half, kBoxTop, 42 + half, kBoxBottom);
   DrawBox(screen, 38 - half, kBoxTop, 42 + half, kBoxBottom, FrameStyle::kDouble, kMessageFrame);
@@ -66,8 +69,8 @@ void TimedNotice(Screen& screen, std::string_view text, int ms) {
   screen.CloseWindow();
 }
 
-void ErrorBox(Screen& screen, std::string_view text) {
-  text = BoxText(text);
+void ErrorBox(Screen& screen, std::string_view whole_text) {
+  const std::string text = BoxText(whole_text);
   const int length = static_cast<int>(text.size());
   const int left = 38 - length / 2;
   const int right = left + length + 1;

@@ -3,11 +3,15 @@
 // notice box that stays open, an error box that waits for a key, the warning
 // sound and the framed yes/no question.
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/screen.h"
 
 namespace vorrand {
+
+// The most characters a notice shows; longer texts are shortened.
+inline constexpr std::size_t kNoticeRoom = 75;
 
 // Hold times of timed notices.
 inline constexpr int kProgressNoticeMs = 800;
@@ -17,12 +21,14 @@ inline constexpr int kHelpNoticeMs = 1500;
 // Opens a saved window at columns 38-h to 42+h (h = length / 2), rows 12-14,
 // double frame, 15 on 2, with the text on row 13 from column 40-h in 14 on 2.
 // The box stays open; Screen::CloseWindow removes it. A text longer than 75
-// characters is cut to 75 so that the box stays inside the screen.
+// characters is shortened to 75 by ShortenText (text.h), so that the box
+// stays inside the screen and a path in it keeps its file name.
 void MessageBox(Screen& screen, std::string_view text);
 // MessageBox, held for `ms`, then closed.
 void TimedNotice(Screen& screen, std::string_view text, int ms = kNoticeMs);
 // A box at columns 38-L/2 to 38-L/2+L+1, rows 12-14, double frame, 15 on 4,
-// the text filling its inside; waits for a key, closes and returns.
+// the text (shortened as for MessageBox) filling its inside; waits for a
+// key, closes and returns.
 void ErrorBox(Screen& screen, std::string_view text);
 // 440 Hz for 50 ms, then 880 Hz for 50 ms.
 void Beep(Screen& screen);

@@ -25,7 +25,36 @@ std::string TwoDigitFields(unsigned first, unsigned second, unsigned third, char
   return text;
 }
 
+// The first and last characters of `text` around kEllipsis, `room` in all.
+std::string ShortenMiddle(std::string_view text, std::size_t room) {
+  if (room < kEllipsis.size()) return std::string(text.substr(0, room));
+  const std::size_t keep = room - kEllipsis.size();
+  const std::size_t head = (keep + 1) / 2;
+  return std::string(text.substr(0, head)) + std::string(kEllipsis) +
+         std::string(text.substr(text.size() - (keep - head)));
+}
+
 }  // namespace
+
+std::string ShortenText(std::string_view text, std::size_t room) {
+  if (text.size() <= room) return std::string(text);
+  if (room <= kEllipsis.size()) return std::string(text.substr(0, room));
+  const std::size_t first = text.find('\\');
+  const std::size_t last = text.rfind('\\');
+  if (first != std::string_view::npos && last > first + 1) {
+    // Kept whole: everything up to the path's root, and from its last
+    // backslash on. The directories between give way.
+    const std::string_view head = text.substr(0, first + 1);
+    const std::string_view tail = text.substr(last);
+    const std::string_view directories = text.substr(first + 1, last - first - 1);
+    const std::size_t fixed = head.size() + kEllipsis.size() + tail.size();
+    if (fixed <= room) {
+      return std::string(head) + ShortenMiddle(directories, room - head.size() - tail.size()) +
+             std::string(tail);
+    }
+  }
+  return ShortenMiddle(text, room);
+}
 
 std::string Cap255(std::string_view text) { return std::string(text.substr(0, kMaxText)); }
 

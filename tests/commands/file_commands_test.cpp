@@ -13,6 +13,7 @@
 #include <string>
 
 #include "commands/command_fixture.h"
+#include "support/local_clock.h"
 #include "support/small_disk.h"
 #include "util/calendar.h"
 
@@ -293,9 +294,9 @@ TEST_F(FileCommandsTest, CopyGivesALabelledFileASecondRecordUnderItsNewPath) {
   Browse({source, later});
   Tag({"A.ZIP", "B.ZIP"});
 
-  const TimeStamp before = NowStamp();
+  const TimeStamp before = HostLocalStamp();
   Copy("C:\\UP\\");
-  const TimeStamp after = NowStamp();
+  const TimeStamp after = HostLocalStamp();
 
   EXPECT_EQ(tree_.Read("UP/A.ZIP"), "zip");
   EXPECT_EQ(tree_.Read("UP/B.ZIP"), "unlabelled");
@@ -471,8 +472,9 @@ TEST_F(FileCommandsTest, ALabelledFileWhoseNewPathWouldNotFitIsRefused) {
     } else {
       Copy(destination);
     }
-    // The notice shows the first 75 characters.
-    EXPECT_EQ(Notices().end()[-2], ("Path too long: " + destination + "A.ZIP").substr(0, 75));
+    // The notice gives way in the middle of the directories, keeping the name.
+    EXPECT_EQ(Notices().end()[-2], "Path too long: C:\\UP\\" + std::string(21, 'D') + "..." +
+                                       std::string(24, 'D') + "\\A.ZIP");
     EXPECT_TRUE(tree_.Exists("FILES/A.ZIP"));
     EXPECT_FALSE(tree_.Exists("UP/" + deep + "/A.ZIP"));
     EXPECT_EQ(Paths(), std::vector<std::string>{"C:\\FILES\\A.ZIP"});
@@ -585,7 +587,7 @@ TEST_F(ImmutableSourceTest, AMoveWhoseSourceCannotBeErasedCountsAsACopy) {
   if (!MakeImmutable(tree_.Path("FILES"))) GTEST_SKIP() << "cannot make a directory immutable";
   PointAt("A.ZIP");
 
-  const TimeStamp before = NowStamp();
+  const TimeStamp before = HostLocalStamp();
   Move("C:\\UP\\");
   EXPECT_EQ(Notices(),
             (std::vector<std::string>{"Moving A.ZIP", "Cannot delete: A.ZIP", kSorting}));
@@ -618,9 +620,9 @@ TEST_F(FileCommandsTest, TouchSetsTheFileTimeToNowAndRestampsItsRecord) {
   EXPECT_TRUE(labels_.journal().empty());
 
   Tag({"L.TXT", "U.TXT"});
-  const TimeStamp before = NowStamp();
+  const TimeStamp before = HostLocalStamp();
   TouchCommand(screen_, dos_, labels_, view_, list_);
-  const TimeStamp after = NowStamp();
+  const TimeStamp after = HostLocalStamp();
   EXPECT_TRUE(Notices().empty());
   for (const char* name : {"L.TXT", "U.TXT"}) {
     SCOPED_TRACE(name);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/command_fixture.h"
+#include "support/local_clock.h"
 #include "util/calendar.h"
 
 namespace vorrand::test {
@@ -56,9 +57,9 @@ TEST_F(EditLabelTest, CreatesTheRecordAtItsSortedPlaceAndLinksTheEntry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     view_.dirty = false;
-    const TimeStamp before = NowStamp();
+    const TimeStamp before = HostLocalStamp();
     Edit(c.name, std::string("Label of ") + c.name);
-    const TimeStamp after = NowStamp();
+    const TimeStamp after = HostLocalStamp();
 
     EXPECT_EQ(Paths(), c.paths);
     EXPECT_EQ(FieldText(labels_.cursor()->record.path), c.cursor);

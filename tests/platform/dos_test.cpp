@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "support/local_clock.h"
 #include "support/small_disk.h"
 #include "support/temp_tree.h"
 
@@ -832,12 +833,14 @@ TEST(DosEnvTest, GivesEnvironmentEntriesInCp437) {
 
 TEST(DosClockTest, NowIsTheLocalTime) {
   const time_t before = std::time(nullptr);
+  const TimeStamp local_before = test::HostLocalStamp();
   const DosClock clock = Dos::Now();
-  struct tm local {};
-  localtime_r(&before, &local);
-  EXPECT_EQ(clock.year, local.tm_year + 1900);
-  EXPECT_GE(clock.month, 1);
-  EXPECT_LE(clock.month, 12);
+  const TimeStamp local_after = test::HostLocalStamp();
+  // Date, hours, minutes and seconds: the local wall-clock between the readings.
+  const TimeStamp now = test::HostStampOf(
+      {clock.year, clock.month, clock.day, clock.hour, clock.minute, clock.second});
+  EXPECT_GE(now, local_before);
+  EXPECT_LE(now, local_after);
   EXPECT_LT(clock.hundredths, 100);
   const std::int64_t now_ns = Dos::HostNowNs();
   EXPECT_GE(now_ns / 1'000'000'000, static_cast<std::int64_t>(before));

@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "support/bbs_fixture.h"
+#include "support/local_clock.h"
 #include "support/pty_terminal.h"
 #include "support/small_disk.h"
 #include "util/calendar.h"
-#include "util/text.h"
 
 namespace vorrand::test {
 namespace {
@@ -53,6 +53,18 @@ std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 13 + i / 2048) % 253);
   return bytes;
+}
+
+// The local moment that row `row` of the file list shows in its date and time
+// columns ("DD/MM/YY" and "HH:MM:SS"), as a stamp.
+TimeStamp ShownStamp(const PtyTerminal& vt, int row) {
+  const std::string date = vt.Text(row, 22, 29);
+  const std::string time = vt.Text(row, 31, 38);
+  const auto field = [](const std::string& text, std::size_t at) {
+    return static_cast<std::uint16_t>(std::stoi(text.substr(at, 2)));
+  };
+  return HostStampOf({static_cast<std::uint16_t>(2000 + field(date, 6)), field(date, 3),
+                      field(date, 0), field(time, 0), field(time, 3), field(time, 6)});
 }
 
 std::string Trimmed(std::string text) {
@@ -193,12 +205,12 @@ TEST_F(CommandsScreenTest, CopyAddsARecordUnderTheNewPathAndSorts) {
   vt_->SendKeys({"Alt-D", "c:\\up"});
   vt_->WaitUntilQuiet();
   EXPECT_EQ(vt_->Text(13, 20, 24), "C:\\UP");  // typed letters turn upper case
-  const TimeStamp before = NowStamp();
+  const TimeStamp before = HostLocalStamp();
   vt_->SendKeys({"Enter"});
   ASSERT_TRUE(vt_->WaitForText("Copying A.ZIP"));
   Settle();
   QuitSaving();
-  const TimeStamp after = NowStamp();
+  const TimeStamp after = HostLocalStamp();
 
   EXPECT_EQ(bbs_.ReadFile("C:\\UP\\A.ZIP"), "zip file");
   EXPECT_EQ(bbs_.ReadFile("C:\\UP\\BIG.DAT"), Pattern(5000));
@@ -283,16 +295,19 @@ TEST_F(CommandsScreenTest, TouchSetsTodaysDateAndRestampsOnlyTheLabelledFile) {
   bbs_.WriteLabelFile(l);
   Start();
   Tag({"L.TXT", "U.TXT"});
-  const TimeStamp before = NowStamp();
-  const std::string today = DateText(NowDateTime());
+  const TimeStamp before = HostLocalStamp();
   vt_->SendKeys({"F8"});
   Rescanned();
   ASSERT_TRUE(vt_->WaitForText("TAGGED : 0"));
   Settle();
-  EXPECT_EQ(vt_->Text(5, 22, 29), today);
-  EXPECT_EQ(vt_->Text(6, 22, 29), today);
+  const TimeStamp shown_by = HostLocalStamp();
+  // The local date and time of day, to the two seconds of a DOS time.
+  for (int row : {5, 6}) {
+    EXPECT_GE(ShownStamp(*vt_, row), before - 2) << vt_->Text(row, 22, 38);
+    EXPECT_LE(ShownStamp(*vt_, row), shown_by) << vt_->Text(row, 22, 38);
+  }
   QuitSaving();
-  const TimeStamp after = NowStamp();
+  const TimeStamp after = HostLocalStamp();
 
   const std::string saved = bbs_.ReadLabelFile();
   ASSERT_EQ(saved.size(), 128u);
@@ -324,7 +339,7 @@ TEST_F(CommandsScreenTest, EditsCreatesAndKeepsLabels) {
   const std::string a = RecordBytes("C:\\FILES\\A.ZIP", "old a", 100, "\x04\x03\x02\x01");
   const std::string c = RecordBytes("C:\\FILES\\C.ZIP", "old c", 300);
   bbs_.WriteLabelFile(a + c);
-  const TimeStamp before = NowStamp();
+  const TimeStamp before = HostLocalStamp();
   Start();
 
   GoTo("A.ZIP");
@@ -340,7 +355,7 @@ TEST_F(CommandsScreenTest, EditsCreatesAndKeepsLabels) {
   GoTo("C.ZIP");
   vt_->SendKeys({"F2", "thrown away", "Esc"});
   Settle();
-  const TimeStamp after = NowStamp();
+  const TimeStamp after = HostLocalStamp();
   EXPECT_EQ(Trimmed(vt_->Text(5, 40, 80)), "New text for A");
   EXPECT_EQ(Trimmed(vt_->Text(6, 40, 80)), "Fresh label");
   EXPECT_EQ(Trimmed(vt_->Text(7, 40, 80)), "old c");
@@ -476,7 +491,9 @@ TEST_F(CommandsScreenTest, APathTooLongForTheLabelFileIsRefused) {
   vt_->SendKeys({"F5"});
   ASSERT_TRUE(vt_->WaitForText("[ Copy files to: ]"));
   vt_->SendKeys({"Alt-D", "C:\\UP\\" + deep, "Enter"});
-  ASSERT_TRUE(vt_->WaitForText("Path too long: C:\\UP\\DDDD")) << vt_->ScreenText();
+  // The notice gives way in the middle of the directories; the name stays.
+  ASSERT_TRUE(vt_->WaitForText("Path too long: C:\\UP\\D...DDDD\\" + labelled))
+      << vt_->ScreenText();
   Settle();
   Rescanned();
   GoTo(unlabelled);

@@ -58,7 +58,7 @@ TEST(MessageBoxTest, PlacesFrameAndTextByTheTextLength) {
       {"Sorting YAPPLBL.SYS records", 25, 55, 27, 53},             // odd: one blank each side
       {"Dos-shell error 8: Insufficient memory", 19, 61, 21, 58},  // even: two on the right
       {"", 38, 42, 40, 39},
-      {std::string(80, 'x'), 1, 79, 3, 77},  // cut to 75 characters
+      {std::string(80, 'x'), 1, 79, 3, 77},  // shortened to 75 characters
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -74,7 +74,8 @@ TEST(MessageBoxTest, PlacesFrameAndTextByTheTextLength) {
     EXPECT_EQ(vt.Text(13, c.right, c.right), "\u2551");
     EXPECT_EQ(vt.Text(14, c.left, c.left), "\u255A");
     EXPECT_EQ(vt.Text(14, c.right, c.right), "\u255D");
-    const std::string shown = c.text.substr(0, 75);
+    const std::string shown =
+        c.text.size() > 75 ? std::string(36, 'x') + "..." + std::string(36, 'x') : c.text;
     if (c.text_to >= c.text_from) {
       EXPECT_EQ(vt.Text(13, c.text_from, c.text_to), shown);
     }

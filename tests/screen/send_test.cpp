@@ -95,7 +95,9 @@ TEST_F(SendDialogTest, TheNextDialogStartsFromTheValuesGiven) {
 
   // A value left before Esc stays for the next dialog; the one the cursor is
   // in when Esc comes does not.
+  // Esc alone ends the dialog once the second for an Esc 0 has passed.
   Keys({"Backspace", "Backspace", "Backspace", "sysop", "Tab", "Tab", "Alt-D", "3000", "Esc"});
+  ASSERT_TRUE(vt_.WaitForText("Cancelled"));
   EXPECT_EQ(Result(), "Cancelled [SYSOP] [B] [2000]");
 }
 
@@ -146,14 +148,14 @@ TEST_F(SendDialogTest, ChecksTheChunkSizeRange) {
   EXPECT_EQ(Result(), "Accepted [ALL] [P] [0]");
 }
 
-TEST(SendDialogTitleTest, CutsATitleTooLongForTheFrame) {
+TEST(SendDialogTitleTest, ShortensALongNameAndKeepsTheRestOfTheTitle) {
   const std::string name = "A FILE WITH A LONG HOST NAME KEPT AS IT IS ON DISK.ZIP";
   PtyTerminal vt(VORRAND_PROGRAM_send_dialog, {name});
   ASSERT_TRUE(vt.WaitForText("Sending: A FILE"));
   vt.WaitUntilQuiet();
   EXPECT_EQ(vt.Text(10, 15, 15), "\u2551");
   EXPECT_EQ(vt.Text(10, 65, 65), "\u2551");
-  EXPECT_EQ(vt.Text(10, 16, 64), ("Sending: " + name).substr(0, 49));
+  EXPECT_EQ(vt.Text(10, 16, 64), "Sending: A FILE WITH A... ON DISK.ZIP using 7PLUS");
 }
 
 // F9 in the program, with the stand-in encoder as the BBS's 7PLUS.EXE.

@@ -357,13 +357,13 @@ class MailLockTest : public PostFileTest {
 TEST_F(MailLockTest, GivesUpAfterThirtySecondsOfALockThatStays) {
   AgeLock(std::chrono::minutes(59));
   EXPECT_EQ(Post(), PostResult::kFailed);
-  EXPECT_EQ(screen_.WindowTexts(), (std::vector<std::string>{
-                                       "Waiting for the BBS to release C:\\FBB\\MAIL.LCK",
-                                       "Mail-import file is locked - try again later",
-                                   }));
-  std::vector<int> delays(120, 250);
-  delays.push_back(1200);
-  EXPECT_EQ(screen_.delays(), delays);
+  EXPECT_EQ(screen_.WindowTexts(),
+            (std::vector<std::string>{
+                "Waiting for the BBS to release C:\\FBB\\MAIL.LCK - Esc gives up",
+                "Mail-import file is locked - try again later",
+            }));
+  EXPECT_EQ(screen_.key_waits(), std::vector<int>(120, 250));
+  EXPECT_EQ(screen_.delays(), std::vector<int>{1200});
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), "");
   // The lock is the BBS's: it stays.
   EXPECT_TRUE(tree_.Exists("FBB/MAIL.LCK"));
@@ -375,9 +375,10 @@ TEST_F(MailLockTest, GivesUpAfterThirtySecondsOfALockThatStays) {
 class ReleasingScreen : public MemoryScreen {
  public:
   explicit ReleasingScreen(std::string lock) : lock_(std::move(lock)) {}
-  void Delay(int ms) override {
-    MemoryScreen::Delay(ms);
+  std::optional<Key> ReadKeyWithin(int ms) override {
+    const std::optional<Key> key = MemoryScreen::ReadKeyWithin(ms);
     if (++waits_ == 3) fs::remove(lock_);
+    return key;
   }
 
  private:
@@ -388,14 +389,32 @@ class ReleasingScreen : public MemoryScreen {
 TEST_F(MailLockTest, AppendsOnceTheBbsReleasesItsLock) {
   ReleasingScreen screen(tree_.Path("FBB/MAIL.LCK"));
   EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kPosted);
-  EXPECT_EQ(screen.delays(), (std::vector<int>{250, 250, 250}));
-  EXPECT_EQ(screen.WindowTexts(), (std::vector<std::string>{
-                                      "Waiting for the BBS to release C:\\FBB\\MAIL.LCK",
-                                      "Moving TEST.P01 to mail-import file",
-                                  }));
+  EXPECT_EQ(screen.key_waits(), (std::vector<int>{250, 250, 250}));
+  EXPECT_EQ(screen.WindowTexts(),
+            (std::vector<std::string>{
+                "Waiting for the BBS to release C:\\FBB\\MAIL.LCK - Esc gives up",
+                "Moving TEST.P01 to mail-import file",
+            }));
   EXPECT_EQ(tree_.Read("FBB/MAIL.IN"),
             Block("SB ALL < BBSCALL", "TEST.P01 [1 file(s)]", "one\r\n/EX\r\n"));
   ExpectWorkDirLeft();
+}
+
+TEST_F(MailLockTest, EscGivesUpTheWaitAtOnceAndOtherKeysDoNothing) {
+  screen_.PushKeys({CharKey('x'), ScanKey(kScanF10), CharKey(kKeyEsc), CharKey('y')});
+  EXPECT_EQ(Post(), PostResult::kFailed);
+  EXPECT_EQ(screen_.WindowTexts(),
+            (std::vector<std::string>{
+                "Waiting for the BBS to release C:\\FBB\\MAIL.LCK - Esc gives up",
+                "Mail-import file is locked - try again later",
+            }));
+  EXPECT_TRUE(screen_.key_waits().empty());  // every poll found a key
+  EXPECT_EQ(screen_.pending_keys(), 1u);     // the key after Esc is not read
+  EXPECT_EQ(tree_.Read("FBB/MAIL.IN"), "");
+  EXPECT_TRUE(tree_.Exists("FBB/MAIL.LCK"));
+  EXPECT_FALSE(tree_.Exists("FILES/$$TEMP$$.DIR"));
+  EXPECT_EQ(dos_.CurrentDirectory().value, "C:\\FILES");
+  EXPECT_EQ(screen_.open_windows(), 0u);
 }
 
 TEST_F(MailLockTest, RemovesALockOlderThanAnHour) {

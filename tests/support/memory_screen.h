@@ -51,6 +51,8 @@ class MemoryScreen : public Screen {
   Key ReadKey() override;
   // Takes the next queued key, or gives nullopt at once when none is queued.
   std::optional<Key> ReadKeyWithin(int ms) override;
+  // Puts the key in front of the queue.
+  void UnreadKey(Key key) override { keys_.push_front(key); }
   void PlayTones(std::span<const Tone> tones) override;
   void Delay(int ms) override;
   bool IsMonochrome() const override { return monochrome_; }

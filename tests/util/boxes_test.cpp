@@ -34,8 +34,9 @@ TEST(TimedNoticeTest, HoldsTheBoxForItsTimeThenClosesIt) {
   EXPECT_EQ(screen.RowText(13), std::string(80, 'z'));
 }
 
-TEST(BoxTextTest, LongTextIsCutToSeventyFiveCharactersInsideTheScreen) {
+TEST(BoxTextTest, LongTextIsShortenedToSeventyFiveCharactersInsideTheScreen) {
   const std::string text = std::string(75, 'a') + "TAIL";
+  const std::string shown = std::string(36, 'a') + "..." + std::string(32, 'a') + "TAIL";
   MemoryScreen screen;
   MessageBox(screen, text);
   screen.PushKeys({CharKey(kKeySpace)});
@@ -44,10 +45,10 @@ TEST(BoxTextTest, LongTextIsCutToSeventyFiveCharactersInsideTheScreen) {
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(windows[0].left, 1);
   EXPECT_EQ(windows[0].right, 79);
-  EXPECT_EQ(windows[0].text, std::string(75, 'a'));
+  EXPECT_EQ(windows[0].text, shown);
   EXPECT_EQ(windows[1].left, 1);
   EXPECT_EQ(windows[1].right, 77);
-  EXPECT_EQ(windows[1].text, std::string(75, 'a'));
+  EXPECT_EQ(windows[1].text, shown);
   EXPECT_TRUE(windows[1].closed);
   EXPECT_FALSE(windows[0].closed);
 }

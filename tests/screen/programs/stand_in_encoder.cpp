@@ -39,7 +39,10 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 int main(int argc, char** argv) {
   const fs::path home = fs::path(argv[0]).parent_path();
   std::string joined;
-  for (int i = 1; i < argc; ++i) joined += (i > 1 ? "|" : "") + std::string(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) joined += '|';
+    joined += argv[i];
+  }
   std::ofstream(home / "encoder_args", std::ios::app) << joined << "\n";
   std::error_code error;
   WriteAll(home / "encoder_cwd", fs::current_path(error).string());
