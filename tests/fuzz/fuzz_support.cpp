@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
+#include <ncursesw/curses.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/form_engine.h"
 #include "platform/program_end.h"
 
 namespace vorrand::fuzz {
@@ -117,6 +120,29 @@ std::optional<Key> KeyScreen::ReadKeyWithin(int ms) {
     return std::nullopt;
   }
   return KeyOfByte(input_.Byte());
+}
+
+namespace {
+
+// A curses screen that shows nothing, of the kit's size, for the curses
+// form engine.
+bool StartHiddenCurses() {
+  ::setenv("LINES", std::to_string(kScreenRows).c_str(), 1);
+  ::setenv("COLUMNS", std::to_string(kScreenColumns).c_str(), 1);
+  FILE* out = std::fopen("/dev/null", "w");
+  FILE* in = std::fopen("/dev/null", "r");
+  return out != nullptr && in != nullptr && newterm("vt100", out, in) != nullptr;
+}
+
+}  // namespace
+
+FormEnd KeyScreen::RunForm(FormSpec& spec) {
+  if (engine_ == FormEngine::kKit) return RunFormOnScreen(*this, spec);
+  static const bool started = StartHiddenCurses();
+  FUZZ_CHECK(started, "a hidden curses screen");
+  const std::unique_ptr<FieldEngine> engine = OpenCursesFieldEngine(spec);
+  FUZZ_CHECK(engine != nullptr, "the curses form library takes the form");
+  return RunFormWithEngine(*this, spec, *engine);
 }
 
 }  // namespace vorrand::fuzz

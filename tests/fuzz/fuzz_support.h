@@ -71,18 +71,25 @@ int RunCatchingEnd(Body&& body);
 // Home, End, Ins, Del, Alt-D, Shift-Tab, Ctrl-Left/Right, F1 to F10, Esc).
 Key KeyOfByte(std::uint8_t b);
 
+// Which engine edits the fields of a KeyScreen's forms: the kit's own, or
+// the curses form library as on the terminal screen (on a hidden curses
+// screen of this process).
+enum class FormEngine : std::uint8_t { kKit, kCurses };
+
 // A MemoryScreen whose keys are the rest of an input, one byte a key, then
 // Esc for as long as anything reads (a loop that Esc does not end is caught:
-// after 1000 Esc keys in a row it fails). Forms run with the kit's engine.
+// after 1000 Esc keys in a row it fails).
 class KeyScreen : public test::MemoryScreen {
  public:
-  explicit KeyScreen(FuzzInput& input) : input_(input) {}
+  explicit KeyScreen(FuzzInput input, FormEngine engine = FormEngine::kKit)
+      : input_(input), engine_(engine) {}
   Key ReadKey() override;
   std::optional<Key> ReadKeyWithin(int ms) override;
-  FormEnd RunForm(FormSpec& spec) override { return RunFormOnScreen(*this, spec); }
+  FormEnd RunForm(FormSpec& spec) override;
 
  private:
-  FuzzInput& input_;
+  FuzzInput input_;
+  FormEngine engine_;
   int escapes_ = 0;
 };
 

@@ -11,9 +11,11 @@
 namespace vorrand {
 namespace {
 
-void CheckValue(const std::string& value, const char* what) {
+// `trimmed_end`: the value ends as trimmed (the callsign loses a "." after
+// the trimming, so a blank before that dot stays).
+void CheckValue(const std::string& value, const char* what, bool trimmed_end = true) {
   FUZZ_CHECK(value.size() <= 255, std::string(what) + " longer than 255");
-  FUZZ_CHECK(value.empty() || (value.front() != ' ' && value.back() != ' '),
+  FUZZ_CHECK(value.empty() || (value.front() != ' ' && (!trimmed_end || value.back() != ' ')),
              std::string(what) + " keeps a blank at an end");
   for (const char c : value) FUZZ_CHECK(c < 'a' || c > 'z', std::string(what) + " has a-z");
   // A lone CR is no line end in DOS text and may stay; LF and Ctrl-Z never.
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int ended = fuzz::RunCatchingEnd([&] { ReadBbsConfig(screen, dos, config); });
   FUZZ_CHECK(ended == -1, "a readable INIT.SRV never ends the program");
   FUZZ_CHECK(config.mode == BbsMode::kFbb515 && config.fbb_dir == "C:\\FBB\\", "the FBB directory");
-  CheckValue(config.callsign, "the callsign");
+  CheckValue(config.callsign, "the callsign", false);
   CheckValue(config.label_dir, "the label directory");
   CheckValue(config.file_area, "the file area");
   CheckValue(config.mail_import, "the mail-import file");
