@@ -141,12 +141,13 @@ inline std::size_t ListAndStat(const fs::path& directory) {
   return count;
 }
 
-// The floor of the label sort: the positions of the `count` records at
-// `records` in ascending order of their 80 path bytes, equal paths by
-// position, by std::sort of keys holding the first 32 path bytes inline as
-// four numbers that order as the bytes do; the rest of the path is compared
-// in the records only when those are equal.
-inline std::vector<std::uint32_t> FloorSortOrder(const char* records, std::size_t count) {
+// The floor of the label sort: the `count` records at `records` put in
+// ascending order of their 80 path bytes, equal paths by position, into a
+// new buffer. The order comes from std::sort of keys holding the first 32
+// path bytes inline as four numbers that order as the bytes do (the rest of
+// the path is compared in the records only when those are equal); then each
+// record is copied to its place.
+inline std::string FloorSort(const char* records, std::size_t count) {
   struct Key {
     std::uint64_t words[4];
     std::uint32_t index;
@@ -168,9 +169,12 @@ inline std::vector<std::uint32_t> FloorSortOrder(const char* records, std::size_
                                  records + b.index * kLabelRecordSize + 32, kPathFieldSize - 32);
     return less != 0 ? less < 0 : a.index < b.index;
   });
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = keys[i].index;
-  return order;
+  std::string sorted(count * kLabelRecordSize, '\0');
+  for (std::size_t i = 0; i < count; ++i) {
+    std::memcpy(sorted.data() + i * kLabelRecordSize, records + keys[i].index * kLabelRecordSize,
+                kLabelRecordSize);
+  }
+  return sorted;
 }
 
 // Reads the whole file `path` with one open and as few reads as it takes:

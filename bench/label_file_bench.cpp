@@ -2,7 +2,7 @@
 // 1,000,000 records in random order, their paths spread over three drives and
 // 200 directories, through the program's own functions, each beside its
 // floor measured in the same run: the load beside reading the file whole
-// into memory, the sort beside FloorSortOrder (bench_support.h), the save
+// into memory, the sort beside FloorSort (bench_support.h), the save
 // beside copying the file with cp and forcing it to the disk with sync (as
 // the save forces its file); and prints the memory the run took.
 //
@@ -120,9 +120,11 @@ int RunOne(std::size_t count) {
     const std::string bytes = ReadWholeFile(host_file);
     read_seconds = std::min(read_seconds, Seconds(floor_start));
     floor_start = std::chrono::steady_clock::now();
-    const auto order = vorrand::bench::FloorSortOrder(bytes.data(), count);
+    const std::string sorted = vorrand::bench::FloorSort(bytes.data(), count);
     floor_sort_seconds = std::min(floor_sort_seconds, Seconds(floor_start));
-    if (order.size() != count || bytes.size() != static_cast<std::size_t>(file_bytes)) return 1;
+    if (sorted.size() != bytes.size() || bytes.size() != static_cast<std::size_t>(file_bytes)) {
+      return 1;
+    }
   }
 
   std::printf(

@@ -7,9 +7,8 @@
 //   beside the floor program below with an empty label file;
 // - 100,000 and 1,000,000 labels in random order over the three drives (5,000
 //   of them for files of the area): beside the floor program, which starts
-//   in the same pseudo-terminal, reads the label file in one read, sorts it
-//   (std::sort of keys holding the first 32 path bytes inline; the rest of
-//   the 80 bytes and then the position decide ties), lists and stats the
+//   in the same pseudo-terminal, reads the label file in one read, sorts its
+//   records (FloorSort in bench_support.h), lists and stats the
 //   file area, sorts its names and writes as many bytes as vorrand's first
 //   screen took.
 //
@@ -37,9 +36,8 @@ constexpr int kQuietMs = 200;
 // The floor program: argv is --floor LABEL-FILE AREA-DIRECTORY PAGE-BYTES.
 int RunFloor(char** argv) {
   const std::string bytes = ReadWholeFile(argv[2]);
-  const std::vector<std::uint32_t> order =
-      FloorSortOrder(bytes.data(), bytes.size() / vorrand::kLabelRecordSize);
-  if (order.size() * vorrand::kLabelRecordSize != bytes.size()) return 1;
+  const std::string sorted = FloorSort(bytes.data(), bytes.size() / vorrand::kLabelRecordSize);
+  if (sorted.size() != bytes.size()) return 1;
 
   DIR* listing = ::opendir(argv[3]);
   if (listing == nullptr) return 1;

@@ -71,7 +71,7 @@ void EditLabel(Screen& screen, LabelList& labels, ViewState& view) {
       const std::string path = view.current_path + entry->data.name;
       if (path.size() >= kPathFieldSize) {
         // Cut to fit, the record would name no file and no scan would link it.
-        TimedNotice(screen, "Path too long for YAPPLBL.SYS");
+        TimedNotice(screen, "Path too long for " + labels.file_name());
       } else {
         LabelRecord record;
         SetFieldText(record.path, path);

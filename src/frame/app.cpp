@@ -18,6 +18,7 @@
 #include "frame/config.h"
 #include "labels/label_file.h"
 #include "labels/label_list.h"
+#include "labels/label_recovery.h"
 #include "labels/label_save_check.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -29,7 +30,11 @@
 namespace vorrand {
 namespace {
 
-constexpr char kSavePrompt[] = "Data has been updated - update YAPPLBL.SYS ? [Y/N]: ";
+// The question names the label file: YAPPLBL.SYS or yapplbl.dat, of one
+// length, so that the box is the same for both.
+std::string SavePrompt(std::string_view file_name) {
+  return "Data has been updated - update " + std::string(file_name) + " ? [Y/N]: ";
+}
 constexpr int kSavePromptColumn = 14;
 constexpr int kSavePromptRow = 10;
 
@@ -38,11 +43,14 @@ struct Program {
   Screen& screen;
   Dos& dos;
   BbsConfig config;
+  LabelFileSpec label_file;
   std::string start_directory;
   LabelList labels;
   DirList list;
   ViewState view;
   SendOptions send_options;
+  HostFilePath label_host;  // the label file by its host path: its recovery file goes beside it
+  bool recovered = false;   // the changes of an earlier run were applied at start
 };
 
 // The directory a file-area value names: the value without its trailing
@@ -57,18 +65,26 @@ std::string AreaDirectory(std::string_view area) {
 [[noreturn]] void QuitProgram(Program& program) {
   Screen& screen = program.screen;
   int status = 0;
+  std::optional<HostFilePath> kept;
   if (program.view.dirty) {
     bool answer = false;
     const PromptColours colours{Colour{15, 4}, Colour{14, 4}};
-    AskYesNo(screen, kSavePromptColumn, kSavePromptRow, kSavePrompt, FrameStyle::kDouble, colours,
-             answer);
+    AskYesNo(screen, kSavePromptColumn, kSavePromptRow, SavePrompt(program.label_file.name),
+             FrameStyle::kDouble, colours, answer);
     if (answer) {
-      // A save that fails ends with its DOS error code, never 0.
+      // A save that fails ends with its DOS error code, never 0, and keeps
+      // the run's changes for the next start.
       DosError failure = DosError::kNone;
-      (void)SaveLabelFile(screen, program.dos, program.config.label_dir, program.labels, &failure);
+      (void)SaveLabelFile(screen, program.dos, program.label_file, program.labels, &failure);
       status = static_cast<int>(failure);
+      if (failure != DosError::kNone) {
+        kept = WriteRecoveryFile(program.label_host, program.labels.journal());
+      }
     }
+    // Saved, or let go by the user: the earlier run's changes are done with.
+    if (program.recovered && status == 0) RemoveRecoveryFiles(program.label_host);
   }
+  SetEndSignalAction(nullptr);
   program.labels.FreeLabelList();
   program.list.FreeDirectoryList();
   if (DosError error = program.dos.ChangeDriveAndDir(program.start_directory);
@@ -82,6 +98,11 @@ std::string AreaDirectory(std::string_view area) {
   screen.WriteLine("Help on the keys, the configuration and the files: the manual page vorrand(1)");
   screen.WriteLine("and the README that comes with Vorrand, which also says how to report a");
   screen.WriteLine("problem.");
+  if (kept) {
+    screen.WriteLine("");
+    screen.WriteLine("The label changes of this run are kept in " + Dos::ShownPath(*kept));
+    screen.WriteLine("and offered again at the next start.");
+  }
   EndProgram(status);
 }
 
@@ -126,16 +147,26 @@ BrowserCommands MakeCommands(Program& program) {
   }
   program.view.current_path = program.config.file_area;
 
-  if (program.config.mode == BbsMode::kLinFbb) {
-    // LinFBB's label file has records of its own layout; writing it in
-    // YAPPLBL.SYS's would destroy its labels.
-    screen.WriteLine("Error! - LinFBB's label file " + Dos::ShownPath(program.config.label_file) +
-                     " cannot be read yet");
-    EndProgram(1);
-  }
-  LoadLabelFile(screen, dos, program.config.label_dir, program.labels);
+  program.label_file = program.config.mode == BbsMode::kLinFbb
+                           ? LinFbbLabelFile(program.config.label_file, program.config.callsign)
+                           : Fbb515LabelFile(program.config.label_dir);
+  LoadLabelFile(screen, dos, program.label_file, program.labels);
   SortLabelList(screen, program.labels);
-  (void)PrepareLabelSave(screen, dos, program.config.label_dir);
+  (void)PrepareLabelSave(screen, dos, program.label_file);
+  if (program.label_file.linfbb) {
+    program.label_host = program.label_file.host_path;
+  } else {
+    const DosResult<HostFilePath> host = dos.HostFileOf(program.label_file.dos_path);
+    if (!host.ok()) EndWithRunTimeError(host.error);
+    program.label_host = host.value;
+  }
+  // From here on a hang-up or SIGTERM keeps the run's label changes.
+  SetEndSignalAction(
+      [&program] { (void)WriteRecoveryFile(program.label_host, program.labels.journal()); });
+  if (OfferRecovery(screen, program.label_host, program.labels) == RecoveryOffer::kApplied) {
+    program.view.dirty = true;
+    program.recovered = true;
+  }
   ScanDirectory(screen, dos, program.labels, program.view, program.list);
   DrawFixedScreen(screen);
   const BrowserCommands commands = MakeCommands(program);
@@ -185,7 +216,7 @@ int RunVorrand() {
   }
   Dos dos(std::move(*drives));
 
-  Program program{*screen, dos, {}, {}, {}, {}, {}, {}};
+  Program program{*screen, dos, {}, {}, {}, {}, {}, {}, {}, {}, false};
   if (linfbb) {
     SetLinFbbConfig(*screen, dos, *linfbb, program.config);
   } else {

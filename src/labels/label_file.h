@@ -3,10 +3,22 @@
 // full DOS path of a file, its label and a time stamp. This unit holds the
 // record format and reads and writes whole files into and out of the list in
 // memory, which is label_list.h.
+//
+// LinFBB keeps the same labels in yapplbl.dat, in records of its own: the
+// path LinFBB gives the file (nomfic[80], its virtual disk and the host
+// spelling: "C:\yapp\keps.zip"), label[40], owner[8], then the C longs index
+// and date_creation (UTC seconds) and free[24]: 168 bytes where a long has 8
+// bytes, 160 where it has 4. An all-zero record is free. A record read from
+// it holds, in `path`, nomfic as DOS names the file (CP437, a-z upper-cased:
+// "C:\YAPP\KEPS.ZIP"), so that sorting, finding and merging work on it as on
+// YAPPLBL.SYS's paths and link files without regard to case; its own fields
+// ride along in `linfbb` and are written back as they were.
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,12 +36,33 @@ inline constexpr std::size_t kPathFieldSize = 80;
 inline constexpr std::size_t kLabelFieldSize = 40;
 inline constexpr char kLabelFileName[] = "YAPPLBL.SYS";
 
+inline constexpr char kLinFbbLabelFileName[] = "yapplbl.dat";
+
+// The record layouts: YAPPLBL.SYS's, and yapplbl.dat's for 4-byte and
+// 8-byte C longs.
+enum class LabelLayout : std::uint8_t { kFbb515, kLinFbb160, kLinFbb168 };
+
+// The bytes of one record in `layout`: 128, 160 or 168.
+std::size_t RecordSizeOf(LabelLayout layout);
+
+// LinFBB's own fields of a record of yapplbl.dat.
+struct LinFbbFields {
+  std::array<char, 80> nomfic{};  // the path as LinFBB stores it, zero-terminated
+  std::array<char, 8> owner{};    // a callsign, zero-terminated
+  std::int64_t index = 0;         // the BBS's message number at the label's making
+  std::int64_t date_creation = 0; // UTC seconds
+  std::array<char, 24> free{};
+};
+
 // One record, byte for byte as in the file once encoded.
 struct LabelRecord {
   std::array<char, 80> path{};     // zero-terminated, zero-padded
   std::array<char, 40> label{};    // zero-terminated, zero-padded
   TimeStamp stamp = 0;             // least significant byte first on disk
   std::array<char, 4> reserved{};  // the BBS's: kept as read, zero when new
+  // yapplbl.dat's own fields; none in YAPPLBL.SYS. Shared by copies of the
+  // record and never changed in place: a change gives the record new ones.
+  std::shared_ptr<const LinFbbFields> linfbb;
 };
 
 // The bytes of `field` up to its first zero byte.
@@ -45,6 +78,46 @@ void SetFieldText(std::span<char> field, std::string_view text);
 // The 128 bytes of a record as stored, and back.
 std::array<char, kLabelRecordSize> EncodeRecord(const LabelRecord& record);
 LabelRecord DecodeRecord(std::span<const char, kLabelRecordSize> bytes);
+
+// A record of yapplbl.dat as stored (RecordSizeOf(layout) bytes into `out`),
+// and back. Encoding writes `linfbb` as it is (nomfic, owner, index,
+// date_creation, free), a record without it as a free record would be
+// written but for `path` and `label`. Decoding gives `path` from nomfic as
+// DOS names the file, `label` as stored and stamp and reserved zero.
+void EncodeLinFbbRecord(LabelLayout layout, const LabelRecord& record, std::span<char> out);
+LabelRecord DecodeLinFbbRecord(LabelLayout layout, std::span<const char> bytes);
+
+// DOS's spelling of a path LinFBB stores: host bytes converted to CP437, a-z
+// upper-cased.
+std::string DosFormOfLinFbbPath(std::string_view nomfic);
+
+// True when every byte of a yapplbl.dat record is zero: a free record.
+bool IsFreeRecord(std::span<const char> bytes);
+
+// The layout of the yapplbl.dat bytes `bytes`. A record size fits when the
+// length is a whole number of its records and every record is free or holds
+// a drive path ("C:...", its zero within the first 80 bytes) and a label
+// ended within its 40 bytes. One size fitting with records in use decides;
+// otherwise (both fit, or one fits with free records only, or the file is
+// empty) the size of this host's C long decides, when it fits. nullopt, and
+// the reason in *problem, when no size fits or the host's does not.
+std::optional<LabelLayout> DetectLinFbbLayout(std::span<const char> bytes,
+                                              std::size_t host_long_size, std::string* problem);
+
+// Where the BBS keeps its label file and how its records are made.
+struct LabelFileSpec {
+  bool linfbb = false;
+  std::string dos_path;    // FBB 5.15: label directory + "YAPPLBL.SYS"
+  HostFilePath host_path;  // LinFBB: yapplbl.dat in the data directory
+  std::string name;        // "YAPPLBL.SYS" or "yapplbl.dat", for messages
+  std::string owner;       // LinFBB: the owner of the records made
+};
+
+// FBB 5.15's YAPPLBL.SYS in `label_dir` (which ends with a backslash).
+LabelFileSpec Fbb515LabelFile(std::string_view label_dir);
+// LinFBB's yapplbl.dat at `file`; records made are owned by the first part
+// of `callsign` (up to its first "."), cut to 7 characters.
+LabelFileSpec LinFbbLabelFile(const HostFilePath& file, std::string_view callsign);
 
 // A 64-bit hash of a file's bytes (FNV-1a over 8-byte words in four
 // interleaved lanes), fed block by block in file order. Every block but the
@@ -72,6 +145,14 @@ std::uint64_t FileHashOf(std::span<const char> bytes);
 // run-time error with its DOS code. A 0-byte file gives an empty list. The
 // cursor ends on the first node.
 void LoadLabelFile(Screen& screen, Dos& dos, std::string_view label_dir, LabelList& labels);
+
+// LoadLabelFile for either BBS. For yapplbl.dat the layout is first found
+// from the file's bytes (DetectLinFbbLayout); a file of no layout ends the
+// program before a record is taken, with one plain line "Error! - " naming
+// the file and the reason, status 1, and nothing is ever written to it. Its
+// free records are left out of the list; the messages name the file as
+// spec.name gives it. labels then knows the file's layout, name and owner.
+void LoadLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, LabelList& labels);
 
 // How a save ended.
 enum class SaveResult : std::uint8_t {
@@ -108,6 +189,12 @@ enum class SaveResult : std::uint8_t {
 // merge its nodes hold other records: links to them are made again before
 // use), labels.loaded() describes the file and the journal is empty.
 [[nodiscard]] SaveResult SaveLabelFile(Screen& screen, Dos& dos, std::string_view label_dir,
+                                       LabelList& labels, DosError* failure = nullptr);
+
+// SaveLabelFile for either BBS, in the layout the file was loaded in; the
+// messages name spec.name. yapplbl.dat is written compacted: only the
+// records in use, as LinFBB's own compaction leaves it.
+[[nodiscard]] SaveResult SaveLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec,
                                        LabelList& labels, DosError* failure = nullptr);
 
 // Points of a save round at which tests may act, as another program would.

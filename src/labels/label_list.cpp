@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "util/boxes.h"
@@ -22,53 +24,101 @@ int ComparePathFields(const LabelRecord& a, const LabelRecord& b) {
   return ComparePaths(FieldView(a.path), FieldView(b.path));
 }
 
-// The Path text of `record` from `offset` on (empty when it is shorter).
-std::string_view TextFrom(const LabelRecord& record, std::size_t offset) {
-  const std::string_view text = FieldView(record.path);
-  return text.size() > offset ? text.substr(offset) : std::string_view();
-}
-
+// A record's place in the sort: 32 Path bytes from some depth as four
+// numbers that order as the bytes do (zeros past the end of the text), and
+// the record's position in the list, which orders records of equal paths as
+// exchanging neighbours leaves them.
+constexpr std::size_t kKeyBytes = 32;
 struct SortKey {
-  std::uint64_t key;    // 8 Path bytes from some offset, the first most significant
-  std::uint32_t index;  // the record's position in the list
+  std::array<std::uint64_t, kKeyBytes / 8> words;
+  std::uint32_t index;
 };
 
-// The 8 Path text bytes of `record` from `offset` as one number that orders
-// as they do; zeros past the end of the text.
-std::uint64_t KeyAt(const LabelRecord& record, std::size_t offset) {
-  const std::string_view text = FieldView(record.path);
-  std::uint64_t key = 0;
-  for (std::size_t b = 0; b < 8; ++b) {
-    const std::size_t at = offset + b;
-    key = key << 8 | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0u);
+void LoadKey(SortKey& key, const LabelRecord& record, std::size_t depth) {
+  const std::size_t length = FieldView(record.path).size();
+  if (depth + kKeyBytes <= length) {
+    for (std::size_t w = 0; w < key.words.size(); ++w) {
+      const char* bytes = record.path.data() + depth + 8 * w;
+      std::uint64_t word = 0;
+      for (std::size_t b = 0; b < 8; ++b) word = word << 8 | static_cast<unsigned char>(bytes[b]);
+      key.words[w] = word;
+    }
+    return;
   }
-  return key;
+  for (std::size_t w = 0; w < key.words.size(); ++w) {
+    std::uint64_t word = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+      const std::size_t at = depth + 8 * w + b;
+      word = word << 8 | (at < length ? static_cast<unsigned char>(record.path[at]) : 0u);
+    }
+    key.words[w] = word;
+  }
 }
 
-// Sorts by key, keeping the order of equal keys: byte by byte from the least
-// significant, skipping the bytes that every key has alike.
-void RadixSort(std::vector<SortKey>& keys) {
-  std::array<std::array<std::size_t, 256>, 8> counts{};
-  for (const SortKey& entry : keys) {
-    for (std::size_t digit = 0; digit < 8; ++digit)
-      ++counts[digit][(entry.key >> (8 * digit)) & 0xFF];
-  }
-  std::vector<SortKey> other(keys.size());
-  for (std::size_t digit = 0; digit < 8; ++digit) {
-    std::array<std::size_t, 256>& count = counts[digit];
-    if (std::find(count.begin(), count.end(), keys.size()) != count.end()) continue;
-    std::size_t offset = 0;
-    for (std::size_t& bucket : count) {
-      const std::size_t size = bucket;
-      bucket = offset;
-      offset += size;
+// Sorts `keys` by the Path bytes from `depth` on, then by position: by the
+// 32 bytes held in the keys, and within each run of keys whose 32 bytes are
+// equal, by the next 32 loaded into them. Only the records whose paths
+// share a beginning are visited again, and only for as far as they do.
+void SortKeysFrom(std::span<SortKey> keys, const std::vector<LabelNode*>& nodes,
+                  std::size_t depth) {
+  std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+    for (std::size_t w = 0; w < a.words.size(); ++w) {
+      if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
     }
-    for (const SortKey& entry : keys) other[count[(entry.key >> (8 * digit)) & 0xFF]++] = entry;
-    keys.swap(other);
+    return a.index < b.index;
+  });
+  const std::size_t next_depth = depth + kKeyBytes;
+  if (next_depth >= kPathFieldSize) return;
+  for (std::size_t run = 0; run < keys.size();) {
+    std::size_t end = run + 1;
+    while (end < keys.size() && keys[end].words == keys[run].words) ++end;
+    if (end - run > 1) {
+      const std::span<SortKey> equal = keys.subspan(run, end - run);
+      for (SortKey& key : equal) LoadKey(key, nodes[key.index]->record, next_depth);
+      SortKeysFrom(equal, nodes, next_depth);
+    }
+    run = end;
   }
 }
 
 }  // namespace
+
+// Nodes per block: large enough that a million records take a few hundred
+// allocations, small enough that a short list wastes little.
+constexpr std::size_t kNodesPerBlock = 1024;
+
+LabelNode* LabelNodePool::New(const LabelRecord& record) {
+  LabelNode* node = released_;
+  if (node != nullptr) {
+    released_ = node->next;
+  } else {
+    if (blocks_.empty() || used_in_last_ == kNodesPerBlock) {
+      blocks_.push_back(std::make_unique<LabelNode[]>(kNodesPerBlock));
+      used_in_last_ = 0;
+    }
+    node = &blocks_.back()[used_in_last_++];
+  }
+  ++live_;
+  node->next = nullptr;
+  node->previous = nullptr;
+  node->record = record;
+  return node;
+}
+
+void LabelNodePool::Release(LabelNode* node) {
+  --live_;
+  node->record.linfbb.reset();
+  node->previous = nullptr;
+  node->next = released_;
+  released_ = node;
+}
+
+void LabelNodePool::ReleaseAll() {
+  blocks_.clear();
+  used_in_last_ = 0;
+  live_ = 0;
+  released_ = nullptr;
+}
 
 LabelList::~LabelList() { FreeLabelList(); }
 
@@ -130,7 +180,13 @@ void LabelList::Journal(LabelChange::Kind kind, const LabelNode* node, std::stri
 }
 
 LabelNode* LabelList::Insert(LabelNode* before, const LabelRecord& record) {
-  LabelNode* node = new LabelNode{nullptr, nullptr, record};
+  LabelNode* node = pool_.New(record);
+  if (layout_ != LabelLayout::kFbb515 && !node->record.linfbb) {
+    auto fields = std::make_shared<LinFbbFields>();
+    SetFieldText(fields->owner, owner_);
+    fields->date_creation = NowUtcSeconds();
+    node->record.linfbb = std::move(fields);
+  }
   if (cursor_ == nullptr) {
     cursor_ = node;
   } else if (before == nullptr) {
@@ -156,7 +212,7 @@ void LabelList::Remove(LabelNode* node) {
   if (node->previous != nullptr) node->previous->next = node->next;
   if (node->next != nullptr) node->next->previous = node->previous;
   cursor_ = node->previous != nullptr ? node->previous : node->next;
-  delete node;
+  pool_.Release(node);
 }
 
 void LabelList::SetLabel(LabelNode* node, std::string_view text) {
@@ -175,6 +231,11 @@ void LabelList::SetPath(LabelNode* node, std::string_view path) {
   const std::string old_path(PathOf(node));
   const int occurrence = OccurrenceOf(node);
   SetFieldText(node->record.path, path);
+  if (node->record.linfbb) {
+    auto fields = std::make_shared<LinFbbFields>(*node->record.linfbb);
+    fields->nomfic.fill('\0');
+    node->record.linfbb = std::move(fields);
+  }
   if (sorted_ && !InOrder(node)) sorted_ = false;
   Journal(LabelChange::Kind::kSetPath, node, old_path, occurrence);
 }
@@ -182,11 +243,22 @@ void LabelList::SetPath(LabelNode* node, std::string_view path) {
 void LabelList::SetStamp(LabelNode* node, TimeStamp stamp) {
   const int occurrence = OccurrenceOf(node);
   node->record.stamp = stamp;
+  if (node->record.linfbb) {
+    auto fields = std::make_shared<LinFbbFields>(*node->record.linfbb);
+    fields->date_creation = NowUtcSeconds();
+    node->record.linfbb = std::move(fields);
+  }
   Journal(LabelChange::Kind::kSetStamp, node, PathOf(node), occurrence);
 }
 
+void LabelList::SetFileKind(LabelLayout layout, std::string_view name, std::string_view owner) {
+  layout_ = layout;
+  file_name_ = std::string(name);
+  owner_ = std::string(owner);
+}
+
 void LabelList::AppendLoaded(const LabelRecord& record) {
-  LabelNode* node = new LabelNode{nullptr, nullptr, record};
+  LabelNode* node = pool_.New(record);
   if (cursor_ != nullptr) {
     LabelNode* last = cursor_;
     while (last->next != nullptr) last = last->next;
@@ -208,7 +280,7 @@ void LabelList::ReplaceAllRecords(const std::vector<LabelRecord>& records) {
   // Nodes left over go; records left over get new nodes.
   while (node != nullptr) {
     LabelNode* next = node->next;
-    delete node;
+    pool_.Release(node);
     node = next;
   }
   if (last != nullptr) last->next = nullptr;
@@ -222,80 +294,54 @@ void LabelList::ReplaceAllRecords(const std::vector<LabelRecord>& records) {
 }
 
 void LabelList::FreeLabelList() {
-  LabelCursorLast();
-  while (cursor_ != nullptr) {
-    LabelNode* previous = cursor_->previous;
-    delete cursor_;
-    cursor_ = previous;
-  }
+  // Every node of the list is the pool's.
+  pool_.ReleaseAll();
+  cursor_ = nullptr;
   sorted_ = true;
 }
 
 void LabelList::SortByPath() {
   // One walk collects the nodes, sees whether they are in order already and
-  // finds the beginning that all paths share.
+  // takes each record's first key while the record is at hand.
   std::vector<LabelNode*> nodes;
+  std::vector<SortKey> keys;
+  nodes.reserve(pool_.live());
+  keys.reserve(pool_.live());
   bool in_order = true;
-  std::size_t common = kPathFieldSize;
   const LabelNode* previous = nullptr;
   for (LabelNode* node = First(); node != nullptr; node = node->next) {
+    SortKey& key = keys.emplace_back();
+    LoadKey(key, node->record, 0);
+    key.index = static_cast<std::uint32_t>(nodes.size());
     nodes.push_back(node);
-    if (previous != nullptr) {
-      if (in_order) in_order = ComparePathFields(previous->record, node->record) <= 0;
-      const char* first_path = nodes[0]->record.path.data();
-      common = static_cast<std::size_t>(
-          std::mismatch(first_path, first_path + common, node->record.path.data()).first -
-          first_path);
+    if (in_order && previous != nullptr) {
+      in_order = ComparePathFields(previous->record, node->record) <= 0;
     }
     previous = node;
   }
   const std::size_t count = nodes.size();
   if (!in_order) {
-    // Paths of one file area share a long beginning; the 8 bytes after it
-    // decide most comparisons without touching the records again, which
-    // keeps the sort within the cache.
-    std::vector<SortKey> keys(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      keys[i] = SortKey{KeyAt(nodes[i]->record, common), static_cast<std::uint32_t>(i)};
-    }
-    RadixSort(keys);
-    // Records whose keys are equal go by the rest of the path, and when that
-    // is equal too by their position, which gives the stable order of
-    // exchanging neighbours.
-    const std::size_t rest_from = std::min(common + 8, kPathFieldSize);
-    if (rest_from < kPathFieldSize) {
-      for (std::size_t run = 0; run < count;) {
-        std::size_t end = run + 1;
-        while (end < count && keys[end].key == keys[run].key) ++end;
-        if (end - run > 1) {
-          std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run),
-                    keys.begin() + static_cast<std::ptrdiff_t>(end),
-                    [&](const SortKey& a, const SortKey& b) {
-                      const int order = ComparePaths(TextFrom(nodes[a.index]->record, rest_from),
-                                                     TextFrom(nodes[b.index]->record, rest_from));
-                      return order != 0 ? order < 0 : a.index < b.index;
-                    });
-        }
-        run = end;
-      }
-    }
-    // Position k receives the record that stood at keys[k].index: follow
-    // each cycle of that permutation with one record held aside.
-    std::vector<bool> placed(count, false);
-    for (std::size_t start = 0; start < count; ++start) {
-      if (placed[start]) continue;
-      const LabelRecord held = nodes[start]->record;
-      std::size_t at = start;
-      while (true) {
-        placed[at] = true;
-        const std::size_t from = keys[at].index;
-        if (from == start) {
-          nodes[at]->record = held;
-          break;
-        }
-        nodes[at]->record = nodes[from]->record;
-        at = from;
-      }
+    SortKeysFrom(keys, nodes, 0);
+    // Position k receives the record that stood at source[k]. The positions
+    // are filled in order, each by exchanging records with the position
+    // that holds its record now: where[i] is the position of the record
+    // that stood at i, standing[p] the first position of the record at p.
+    // The records of a large list lie far apart in memory, so each step
+    // asks for the record a few positions ahead will take.
+    std::vector<std::uint32_t> source(count);
+    for (std::size_t k = 0; k < count; ++k) source[k] = keys[k].index;
+    keys = std::vector<SortKey>();
+    std::vector<std::uint32_t> where(count), standing(count);
+    for (std::size_t i = 0; i < count; ++i) where[i] = standing[i] = static_cast<std::uint32_t>(i);
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + kAhead < count) __builtin_prefetch(&nodes[where[source[k + kAhead]]]->record);
+      const std::uint32_t p = where[source[k]];
+      if (p == k) continue;
+      std::swap(nodes[k]->record, nodes[p]->record);
+      const std::uint32_t displaced = standing[k];
+      standing[p] = displaced;
+      where[displaced] = p;
     }
   }
   sorted_ = true;
@@ -303,7 +349,7 @@ void LabelList::SortByPath() {
 }
 
 void SortLabelList(Screen& screen, LabelList& labels) {
-  MessageBox(screen, "Sorting YAPPLBL.SYS records");
+  MessageBox(screen, "Sorting " + labels.file_name() + " records");
   labels.SortByPath();
   screen.CloseWindow();
 }

@@ -9,9 +9,11 @@
 // file that another program changed meanwhile.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "labels/label_file.h"
@@ -48,6 +50,25 @@ struct LoadedFileFacts {
   std::uint64_t hash = 0;  // of the file's bytes
 };
 
+// Where the nodes of one list live: blocks of many nodes, so that loading a
+// large label file takes a few allocations and its nodes lie in list order,
+// and a list of nodes given back for reuse.
+class LabelNodePool {
+ public:
+  LabelNode* New(const LabelRecord& record);
+  void Release(LabelNode* node);
+  // Releases every node at once: no node of the pool may be used after.
+  void ReleaseAll();
+  // The number of nodes in use.
+  std::size_t live() const { return live_; }
+
+ private:
+  std::vector<std::unique_ptr<LabelNode[]>> blocks_;
+  std::size_t used_in_last_ = 0;
+  std::size_t live_ = 0;
+  LabelNode* released_ = nullptr;  // chained through next
+};
+
 class LabelList {
  public:
   LabelList() = default;
@@ -68,6 +89,10 @@ class LabelList {
   // Links a new node holding `record` before `before` (nullptr: after the last
   // node, or as the only node of an empty list). The cursor does not move,
   // except that an empty list's cursor becomes the new node. Journals kCreate.
+  // In a list of yapplbl.dat a record without LinFBB's fields gets new
+  // ones: no nomfic yet (the next save spells it from the file), the owner
+  // told by SetFileKind, index 0 (Vorrand makes no message), the present UTC
+  // second as date_creation and free zero.
   LabelNode* Insert(LabelNode* before, const LabelRecord& record);
   // Unlinks and releases `node`. The cursor moves to its previous node if it
   // has one, else to its next node (none when the list becomes empty).
@@ -76,13 +101,24 @@ class LabelList {
   // Change one field of a node's record (through SetFieldText for texts).
   void SetLabel(LabelNode* node, std::string_view text);
   void SetLabelBytes(LabelNode* node, const std::array<char, 40>& bytes);
+  // A record with LinFBB's fields loses its nomfic, which the next save
+  // spells from the file (see SaveLabelFile).
   void SetPath(LabelNode* node, std::string_view path);
+  // A record with LinFBB's fields also gets the present UTC second as its
+  // date_creation: a touch.
   void SetStamp(LabelNode* node, TimeStamp stamp);
+
+  // The label file the list belongs to: its layout, its name in messages
+  // ("YAPPLBL.SYS" until told otherwise) and the owner of the records made
+  // for yapplbl.dat.
+  void SetFileKind(LabelLayout layout, std::string_view name, std::string_view owner);
+  LabelLayout layout() const { return layout_; }
+  const std::string& file_name() const { return file_name_; }
 
   // Appends a node at the end without journalling and makes it the cursor
   // node: used while loading (cheap when the cursor is on the last node).
   void AppendLoaded(const LabelRecord& record);
-  // Releases every node from the last to the first; the cursor becomes none.
+  // Releases every node; the cursor becomes none.
   // The journal stays.
   void FreeLabelList();
 
@@ -102,6 +138,9 @@ class LabelList {
   const std::vector<LabelChange>& journal() const { return journal_; }
   // Forgets the changes journalled so far: the file on disk holds them.
   void ClearJournal() { journal_.clear(); }
+  // Takes `journal` as the changes made since loading: those of an earlier
+  // run that this list already holds replayed (label_recovery.h).
+  void AdoptJournal(std::vector<LabelChange> journal) { journal_ = std::move(journal); }
   LoadedFileFacts& loaded() { return loaded_; }
   const LoadedFileFacts& loaded() const { return loaded_; }
 
@@ -112,10 +151,14 @@ class LabelList {
   void Journal(LabelChange::Kind kind, const LabelNode* node, std::string_view path,
                int occurrence);
   LabelNode* First() const;
+  LabelNodePool pool_;
   LabelNode* cursor_ = nullptr;
   bool sorted_ = true;
   std::vector<LabelChange> journal_;
   LoadedFileFacts loaded_;
+  LabelLayout layout_ = LabelLayout::kFbb515;
+  std::string file_name_ = kLabelFileName;
+  std::string owner_;
 };
 
 // Sorts by Path under the notice "Sorting YAPPLBL.SYS records": exactly the

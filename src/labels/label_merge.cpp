@@ -1,6 +1,7 @@
 #include "labels/label_merge.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "util/text.h"
@@ -73,10 +74,21 @@ std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
         break;
       case Kind::kSetStamp:
         record.stamp = change.record.stamp;
+        if (record.linfbb && change.record.linfbb) {
+          auto fields = std::make_shared<LinFbbFields>(*record.linfbb);
+          fields->date_creation = change.record.linfbb->date_creation;
+          record.linfbb = std::move(fields);
+        }
         break;
       case Kind::kSetPath: {
         LabelRecord moved = record;
         moved.path = change.record.path;
+        // yapplbl.dat keeps the path as LinFBB spells it beside the DOS one.
+        if (moved.linfbb && change.record.linfbb) {
+          auto fields = std::make_shared<LinFbbFields>(*moved.linfbb);
+          fields->nomfic = change.record.linfbb->nomfic;
+          moved.linfbb = std::move(fields);
+        }
         current.erase(current.begin() + static_cast<std::ptrdiff_t>(*at));
         InsertAt(current, moved, change.occurrence_after);
         break;

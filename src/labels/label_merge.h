@@ -16,8 +16,10 @@ namespace vorrand {
 // counted in the sorted records as it goes:
 // - kCreate inserts its record at that occurrence (after the last record of
 //   its path when there are fewer);
-// - kSetLabel and kSetStamp change only that field of the record named;
-// - kSetPath moves the record named to its new path, at occurrence_after;
+// - kSetLabel and kSetStamp change only that field of the record named
+//   (kSetStamp also LinFBB's date_creation);
+// - kSetPath moves the record named to its new path (and LinFBB's nomfic),
+//   at occurrence_after;
 // - kRemove removes the record named.
 // A change whose record the other program removed meanwhile is dropped. The
 // records no change names stay as they are, Reserved included, and so do

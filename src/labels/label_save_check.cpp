@@ -8,13 +8,25 @@
 namespace vorrand {
 
 ReplaceProblem PrepareLabelSave(Screen& screen, Dos& dos, std::string_view label_dir) {
+  return PrepareLabelSave(screen, dos, Fbb515LabelFile(label_dir));
+}
+
+ReplaceProblem PrepareLabelSave(Screen& screen, Dos& dos, const LabelFileSpec& spec) {
   // Nothing can be done about a left-over that cannot be removed; the check
   // below names what stands in the way of saving.
-  (void)dos.RemoveLeftOverReplacements(label_dir);
-  std::string path(label_dir);
-  path += kLabelFileName;
-  const ReplaceProblem problem = dos.CheckReplace(path);
-  const std::string name = kLabelFileName;
+  ReplaceProblem problem = ReplaceProblem::kNone;
+  if (spec.linfbb) {
+    const std::string& host = spec.host_path.path;
+    const std::size_t slash = host.rfind('/');
+    const HostFilePath dir{slash == 0 ? std::string("/") : host.substr(0, slash)};
+    (void)Dos::RemoveLeftOverReplacements(dir);
+    problem = dos.CheckReplace(spec.host_path);
+  } else {
+    const std::string& path = spec.dos_path;
+    (void)dos.RemoveLeftOverReplacements(path.substr(0, path.size() - spec.name.size()));
+    problem = dos.CheckReplace(path);
+  }
+  const std::string& name = spec.name;
   switch (problem) {
     case ReplaceProblem::kReadOnly:
       ErrorBox(screen, name + " is read-only - changes cannot be saved - Press any key");

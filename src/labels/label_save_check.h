@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "labels/label_file.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 
@@ -20,5 +21,8 @@ namespace vorrand {
 // - "YAPPLBL.SYS cannot be saved: only its owner may replace it - Press any key"
 // The run goes on either way; the problem found is returned.
 ReplaceProblem PrepareLabelSave(Screen& screen, Dos& dos, std::string_view label_dir);
+
+// The same for either BBS's label file; the texts name spec.name.
+ReplaceProblem PrepareLabelSave(Screen& screen, Dos& dos, const LabelFileSpec& spec);
 
 }  // namespace vorrand

@@ -715,6 +715,8 @@ struct Dos::Impl {
   static DosError EraseAt(const std::string& host);
   static DosResult<FileFacts> FactsAt(const std::string& host);
   static DosResult<HostIdentity> IdentityAt(const std::string& host);
+  static ReplaceProblem ReplaceProblemOf(DosReplacement& replacement);
+  static DosResult<int> RemoveLeftOversIn(const std::string& host_dir);
 };
 
 DosResult<DosFile> Dos::Impl::OpenExisting(const std::string& host, bool write) {
@@ -1072,6 +1074,15 @@ DosResult<std::string> Dos::HostPath(std::string_view path) const {
   return {std::move(host), DosError::kNone};
 }
 
+DosResult<std::string> Dos::HostSpelledPath(std::string_view path) const {
+  DosResult<Located> located = impl_->Locate(path, false);
+  if (!located.ok()) return {std::string(), located.error};
+  std::string spelled = std::string(1, impl_->drives[located.value.drive].letter) + ":";
+  if (located.value.components.empty()) spelled += '\\';
+  for (const Component& component : located.value.components) spelled += '\\' + component.host;
+  return {std::move(spelled), DosError::kNone};
+}
+
 ReplaceProblem Dos::CheckReplace(std::string_view path) {
   DosResult<DosReplacement> replacement = BeginReplace(path);
   if (!replacement.ok()) {
@@ -1083,8 +1094,22 @@ ReplaceProblem Dos::CheckReplace(std::string_view path) {
     }
     return ReplaceProblem::kDirectoryNotWritable;
   }
-  const std::string target = replacement.value.host_target_;
-  replacement.value.Abandon();
+  return Impl::ReplaceProblemOf(replacement.value);
+}
+
+ReplaceProblem Dos::CheckReplace(const HostFilePath& path) {
+  DosResult<DosReplacement> replacement = BeginReplace(path);
+  if (!replacement.ok()) {
+    struct stat st;
+    if (StatHost(path.path, &st) && IsReadOnly(st)) return ReplaceProblem::kReadOnly;
+    return ReplaceProblem::kDirectoryNotWritable;
+  }
+  return Impl::ReplaceProblemOf(replacement.value);
+}
+
+ReplaceProblem Dos::Impl::ReplaceProblemOf(DosReplacement& replacement) {
+  const std::string target = replacement.host_target_;
+  replacement.Abandon();
   // In a sticky directory only the owner of a file, of the directory, or
   // root may rename over the file.
   const std::size_t slash = target.rfind('/');
@@ -1101,7 +1126,14 @@ ReplaceProblem Dos::CheckReplace(std::string_view path) {
 DosResult<int> Dos::RemoveLeftOverReplacements(std::string_view dir_path) {
   DosResult<Located> located = impl_->Locate(dir_path, false);
   if (!located.ok()) return {0, located.error};
-  const std::string& host_dir = located.value.host_path;
+  return Impl::RemoveLeftOversIn(located.value.host_path);
+}
+
+DosResult<int> Dos::RemoveLeftOverReplacements(const HostFilePath& dir) {
+  return Impl::RemoveLeftOversIn(dir.path);
+}
+
+DosResult<int> Dos::Impl::RemoveLeftOversIn(const std::string& host_dir) {
   DIR* dir = ::opendir(host_dir.c_str());
   if (dir == nullptr) return {0, ErrorFromErrno(errno, DosError::kPathNotFound)};
   std::vector<std::string> names;
@@ -1125,6 +1157,46 @@ DosResult<int> Dos::RemoveLeftOverReplacements(std::string_view dir_path) {
     ::close(fd);
   }
   return {removed, DosError::kNone};
+}
+
+DosResult<HostFilePath> Dos::HostFileOf(std::string_view path) const {
+  DosResult<std::string> host = HostPath(path);
+  return {HostFilePath{std::move(host.value)}, host.error};
+}
+
+HostFilePath Dos::Beside(const HostFilePath& file, std::string_view suffix) {
+  return HostFilePath{file.path + Cp437ToUtf8(suffix)};
+}
+
+std::optional<HostFilePath> Dos::InStateDirectory(const HostFilePath& file,
+                                                  std::string_view suffix) {
+  std::string dir;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (state != nullptr && state[0] == '/') {
+    dir = JoinHost(state, "vorrand");
+  } else if (home != nullptr && home[0] == '/') {
+    dir = JoinHost(home, ".local/state/vorrand");
+  } else {
+    return std::nullopt;
+  }
+  // The whole path in the name, "/" as "%", keeps the files of different
+  // label files apart.
+  std::string name = file.path;
+  std::replace(name.begin(), name.end(), '/', '%');
+  return HostFilePath{JoinHost(dir, name + Cp437ToUtf8(suffix))};
+}
+
+DosError Dos::MakeDirectoriesFor(const HostFilePath& file) {
+  const std::string& host = file.path;
+  for (std::size_t slash = host.find('/', 1); slash != std::string::npos;
+       slash = host.find('/', slash + 1)) {
+    const std::string dir = host.substr(0, slash);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      return ErrorFromErrno(errno, DosError::kPathNotFound);
+    }
+  }
+  return DosError::kNone;
 }
 
 DosClock Dos::Now() {

@@ -295,11 +295,26 @@ class Dos {
   [[nodiscard]] static DosError Erase(const HostFilePath& path);
   [[nodiscard]] static DosResult<FileFacts> Facts(const HostFilePath& path);
   [[nodiscard]] static DosResult<HostIdentity> Identity(const HostFilePath& path);
+  [[nodiscard]] ReplaceProblem CheckReplace(const HostFilePath& path);
+  [[nodiscard]] static DosResult<int> RemoveLeftOverReplacements(const HostFilePath& dir);
   // Whether `path` names an entry of any kind / an existing directory.
   static bool HostExists(const HostFilePath& path);
   static bool HostIsDirectory(const HostFilePath& path);
   // `path` in CP437, for messages.
   static std::string ShownPath(const HostFilePath& path);
+  // The file that DOS path `path` names, or would name when made, by its
+  // host path; fails only with kInvalidDrive.
+  [[nodiscard]] DosResult<HostFilePath> HostFileOf(std::string_view path) const;
+  // Files Vorrand keeps about `file`: beside it, its name with `suffix`
+  // (CP437) appended; and in the user's state directory
+  // ($XDG_STATE_HOME/vorrand, else ~/.local/state/vorrand), named after its
+  // whole host path, each "/" as "%", with `suffix` (nullopt when neither
+  // variable gives an absolute directory).
+  static HostFilePath Beside(const HostFilePath& file, std::string_view suffix);
+  static std::optional<HostFilePath> InStateDirectory(const HostFilePath& file,
+                                                      std::string_view suffix);
+  // Makes the missing directories above `file` (private to the user).
+  [[nodiscard]] static DosError MakeDirectoriesFor(const HostFilePath& file);
   // The DOS path of the host directory `dir` on this map: the letter of the
   // drive whose root holds it (the deepest such, links resolved when the
   // path as written lies on no drive), ":\", then each component below the
@@ -308,6 +323,12 @@ class Dos {
   // /var/ax25/fbb/fbbdos). Components that do not exist get the DOS name of
   // their spelling. kInvalidDrive when no drive holds `dir`.
   [[nodiscard]] DosResult<std::string> DosDirectoryOf(const HostFilePath& dir) const;
+  // `path` as LinFBB spells a file of its virtual disks: the drive letter,
+  // ":", then a backslash and the host name of each component, in host
+  // bytes ("C:\yapp\keps.zip" for C:\YAPP\KEPS.ZIP); a component that names
+  // nothing keeps the spelling given. kInvalidDrive, kPathNotFound as for a
+  // file to be created.
+  [[nodiscard]] DosResult<std::string> HostSpelledPath(std::string_view path) const;
 
   // The local date and time.
   static DosClock Now();

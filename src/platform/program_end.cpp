@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -69,6 +70,35 @@ void EndWithRunTimeError(DosError error) {
 void EndOnSignal(int signal_number) {
   curses_internal::RestoreTerminalFromSignal();
   _exit(128 + signal_number);
+}
+
+namespace {
+
+volatile std::sig_atomic_t g_end_deferred = 0;
+
+std::function<void()>& EndSignalAction() {
+  static std::function<void()> action;
+  return action;
+}
+
+}  // namespace
+
+void SetEndSignalAction(std::function<void()> action) {
+  // The handler must never see a set flag with the action half made.
+  g_end_deferred = 0;
+  EndSignalAction() = std::move(action);
+  g_end_deferred = EndSignalAction() ? 1 : 0;
+}
+
+bool EndSignalsDeferred() { return g_end_deferred != 0; }
+
+void EndAfterSignal(int signal_number) {
+  g_end_deferred = 0;
+  std::function<void()> action = std::move(EndSignalAction());
+  if (action) action();
+  // Outside the handler the half-done steps can be undone as well.
+  RunEndGuards();
+  EndOnSignal(signal_number);
 }
 
 void EndOutOfMemory() {

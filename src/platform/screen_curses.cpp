@@ -12,6 +12,8 @@
 #include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -60,6 +63,7 @@ constexpr short kCursesColourOf[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  
 // State the signal handlers read: set before the handlers can run, changed
 // only by plain stores.
 volatile std::sig_atomic_t g_break_pressed = 0;
+volatile std::sig_atomic_t g_end_signal = 0;  // SIGTERM or SIGHUP noted, not yet acted on
 volatile std::sig_atomic_t g_in_full_screen = 0;
 volatile std::sig_atomic_t g_have_shell_modes = 0;
 int g_tty_fd = -1;
@@ -81,7 +85,15 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
 
 void OnBreak(int) { g_break_pressed = 1; }
 
-void OnEndSignal(int signal_number) { EndOnSignal(signal_number); }
+// With unsaved changes to keep, the program ends from the next key wait,
+// outside this handler; otherwise, or at a second signal, at once.
+void OnEndSignal(int signal_number) {
+  if (EndSignalsDeferred() && g_end_signal == 0) {
+    g_end_signal = signal_number;
+    return;
+  }
+  EndOnSignal(signal_number);
+}
 
 void InstallSignalHandlers() {
   struct sigaction action {};
@@ -171,6 +183,72 @@ struct Snapshot {
   std::array<Cell, kCells> cells;
   int cursor_column = 1, cursor_row = 1;
   CursorShape shape = CursorShape::kNormal;
+};
+
+// How the key reader waits: for the next key whenever it comes (ReadKey), or
+// for a limited time (ReadKeyWithin, such as the second after an Esc).
+enum class KeyWait : std::uint8_t { kIdle, kTimed };
+
+// The screen tests' view of the key reader. When VORRAND_TEST_READY_FD names a
+// stream socket, a test asks on it, one byte per question, to be told when
+// the program waits for a key with nothing left to read: 'I' for the idle
+// wait of ReadKey alone, 'W' for that or a timed wait. The reader answers each
+// question with the same byte once it finds, after reading the question, no
+// key queued and no input from the terminal; so keys a test sent before its
+// question have all been taken and acted on. Without the variable nothing
+// here runs.
+class ReadyReports {
+ public:
+  // Takes the descriptor from the environment; the variable goes, so that
+  // children neither see it nor inherit the descriptor.
+  void Open() {
+    const char* named = std::getenv("VORRAND_TEST_READY_FD");
+    if (named == nullptr) return;
+    char* end = nullptr;
+    const long fd = std::strtol(named, &end, 10);
+    unsetenv("VORRAND_TEST_READY_FD");
+    if (end == named || *end != '\0' || fd < 0 || fd > INT_MAX) return;
+    if (fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0) return;
+    fd_ = static_cast<int>(fd);
+  }
+  bool open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  // Reads the questions that have come.
+  void TakeQuestions() {
+    char bytes[64];
+    for (;;) {
+      const ssize_t got = recv(fd_, bytes, sizeof bytes, MSG_DONTWAIT);
+      if (got < 0 && errno == EINTR) continue;
+      if (got == 0) {
+        // The test has gone: nobody asks any more.
+        close(fd_);
+        fd_ = -1;
+        return;
+      }
+      if (got < 0) return;
+      for (ssize_t at = 0; at < got; ++at) {
+        if (bytes[at] == 'I') ++idle_questions_;
+        if (bytes[at] == 'W') ++timed_questions_;
+      }
+    }
+  }
+
+  // Answers the questions that `wait` satisfies.
+  void Answer(KeyWait wait) {
+    std::string answers(timed_questions_, 'W');
+    timed_questions_ = 0;
+    if (wait == KeyWait::kIdle) {
+      answers.append(idle_questions_, 'I');
+      idle_questions_ = 0;
+    }
+    if (!answers.empty()) send(fd_, answers.data(), answers.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
+
+ private:
+  int fd_ = -1;
+  std::size_t idle_questions_ = 0;
+  std::size_t timed_questions_ = 0;
 };
 
 class TerminalScreen;
@@ -365,7 +443,7 @@ class TerminalScreen final : public Screen {
     EnterFullScreen();
     Flush();
     for (;;) {
-      if (std::optional<Key> key = NextKey(kPollMs)) return *key;
+      if (std::optional<Key> key = NextKey(kPollMs, KeyWait::kIdle)) return *key;
     }
   }
 
@@ -376,7 +454,7 @@ class TerminalScreen final : public Screen {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       const int left = MsUntil(deadline);
-      if (std::optional<Key> key = NextKey(std::min(left, kPollMs))) return key;
+      if (std::optional<Key> key = NextKey(std::min(left, kPollMs), KeyWait::kTimed)) return key;
       if (left <= 0) return std::nullopt;
     }
   }
@@ -444,6 +522,7 @@ class TerminalScreen final : public Screen {
 
   // Opens the curses side; false when curses refuses the terminal.
   bool OpenStreams() {
+    ready_.Open();
     out_ = fdopen(dup(fd_), "w");
     in_ = fdopen(dup(fd_), "r");
     return out_ != nullptr && in_ != nullptr;
@@ -723,11 +802,16 @@ class TerminalScreen final : public Screen {
   // Reads what the terminal has sent within `timeout_ms` into the queue,
   // then gives the queue's first key. A Ctrl-C anywhere in the input ends the
   // program here.
-  std::optional<Key> NextKey(int timeout_ms) {
+  std::optional<Key> NextKey(int timeout_ms, KeyWait wait) {
     while (ReadInput(0)) {
     }
     CheckBreak();
-    if (pending_.empty() && ReadInput(std::max(timeout_ms, 0))) {
+    if (pending_.empty() && ready_.open()) {
+      AwaitInputAnsweringTests(timeout_ms, wait);
+      while (ReadInput(0)) {
+      }
+      CheckBreak();
+    } else if (pending_.empty() && ReadInput(std::max(timeout_ms, 0))) {
       while (ReadInput(0)) {
       }
       CheckBreak();
@@ -736,6 +820,22 @@ class TerminalScreen final : public Screen {
     const Key key = pending_.front();
     pending_.pop_front();
     return key;
+  }
+
+  // With the queue empty and curses holding no input: answers a test's
+  // questions when the terminal has sent nothing more, then waits up to
+  // `timeout_ms` for input or another question. The questions are read before
+  // the terminal is looked at, so that keys sent before a question are seen.
+  void AwaitInputAnsweringTests(int timeout_ms, KeyWait wait) {
+    ready_.TakeQuestions();
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {ready_.fd(), POLLIN, 0}};
+    if (!ready_.open()) {
+      poll(fds, 1, std::max(timeout_ms, 0));
+      return;
+    }
+    if (poll(fds, 1, 0) != 0) return;
+    ready_.Answer(wait);
+    poll(fds, 2, std::max(timeout_ms, 0));
   }
 
   // One read from the terminal; false when nothing came within `timeout_ms`.
@@ -792,9 +892,11 @@ class TerminalScreen final : public Screen {
     if (!too_small_) pending_.push_back(key);
   }
 
+  // A noted SIGTERM or SIGHUP ends the program here (EndAfterSignal).
   // Ctrl-C plays Ctrl-Break: the keys typed ahead go, the terminal is
   // restored, "^C" ends the output and the program ends with 255.
   void CheckBreak() {
+    if (g_end_signal != 0) EndAfterSignal(g_end_signal);
     if (g_break_pressed == 0) return;
     pending_.clear();
     // Outside full-screen mode the terminal itself has echoed the "^C" of
@@ -821,6 +923,7 @@ class TerminalScreen final : public Screen {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (int left = MsUntil(deadline); left > 0; left = MsUntil(deadline)) {
+      if (g_end_signal != 0) EndAfterSignal(g_end_signal);
       ReadInput(std::min(left, kPollMs));
     }
   }
@@ -854,6 +957,7 @@ class TerminalScreen final : public Screen {
   std::vector<SavedWindow> windows_;
   std::array<std::optional<Snapshot>, kScreenSlots + 1> slots_;
   std::deque<Key> pending_;
+  ReadyReports ready_;
   std::map<int, Key> key_codes_;
   std::array<short, 16 * 8> pairs_{};
   short next_pair_ = 1;

@@ -42,6 +42,9 @@ std::int32_t DaysBetween(const DateTimeRecord& from, const DateTimeRecord& to);
 TimeStamp MakeStamp(const DateTimeRecord& moment);
 // The stamp of the present local moment (hundredths ignored).
 TimeStamp NowStamp();
+// The present moment in whole seconds since 1970-01-01 00:00:00 UTC, as the
+// C library's time() gives it: LinFBB's dates.
+std::int64_t NowUtcSeconds();
 
 // The present local date and time.
 DateTimeRecord NowDateTime();

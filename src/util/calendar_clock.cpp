@@ -12,4 +12,10 @@ DateTimeRecord NowDateTime() {
 
 TimeStamp NowStamp() { return MakeStamp(NowDateTime()); }
 
+std::int64_t NowUtcSeconds() {
+  const std::int64_t ns = Dos::HostNowNs();
+  // Whole seconds toward the past, as time() counts them.
+  return ns >= 0 ? ns / 1'000'000'000 : (ns + 1) / 1'000'000'000 - 1;
+}
+
 }  // namespace vorrand

@@ -53,15 +53,8 @@ std::string HostCwd() {
 // Sets the modification time of a host file to a local date and time.
 void SetLocalMtime(const std::string& path, int year, int month, int day, int hour, int minute,
                    int second) {
-  struct tm local {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  struct timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&local), 0}};
+  struct timespec times[2] = {{0, UTIME_OMIT},
+                              {test::HostSecondsOf(year, month, day, hour, minute, second), 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 

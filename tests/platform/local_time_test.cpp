@@ -11,24 +11,13 @@
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
+#include "support/local_clock.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
 namespace {
 
 using test::TempTree;
-
-time_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
-  struct tm local {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
 
 long OffsetFromUniversal(time_t seconds) {
   struct tm local {};
@@ -37,8 +26,8 @@ long OffsetFromUniversal(time_t seconds) {
 }
 
 TEST(LocalTimeTest, TheTestsRunInAZoneWithDaylightSaving) {
-  const long winter = OffsetFromUniversal(LocalSeconds(2024, 1, 15, 12, 0, 0));
-  const long summer = OffsetFromUniversal(LocalSeconds(2024, 7, 15, 12, 0, 0));
+  const long winter = OffsetFromUniversal(test::HostSecondsOf(2024, 1, 15, 12, 0, 0));
+  const long summer = OffsetFromUniversal(test::HostSecondsOf(2024, 7, 15, 12, 0, 0));
   EXPECT_NE(winter, summer) << "run the tests through ctest, which sets TZ=Europe/Oslo";
   EXPECT_NE(winter, 0) << "run the tests through ctest, which sets TZ=Europe/Oslo";
 }
@@ -54,7 +43,7 @@ TEST(LocalTimeTest, FileTimesAreLocalBothWays) {
   for (const auto& m : moments) {
     SCOPED_TRACE(testing::Message() << m.year << "-" << m.month << "-" << m.day);
     const std::uint32_t packed = PackDosClock(m.year, m.month, m.day, m.hour, m.minute, m.second);
-    const time_t host = LocalSeconds(m.year, m.month, m.day, m.hour, m.minute, m.second);
+    const time_t host = test::HostSecondsOf(m.year, m.month, m.day, m.hour, m.minute, m.second);
 
     tree.Write("SET.TXT", "x");
     auto file = dos.Open("C:\\SET.TXT", true);

@@ -45,15 +45,15 @@ class BrowserScreenTest : public testing::Test {
   void Run(const std::vector<std::string>& extra_env = {}) {
     vt_ = bbs_->Start(extra_env);
     ASSERT_TRUE(vt_->WaitForText(kTitle)) << vt_->ScreenText();
-    vt_->WaitUntilQuiet();
+    EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
   }
   void Keys(std::initializer_list<std::string_view> names) {
     vt_->SendKeys(names);
-    vt_->WaitUntilQuiet();
+    EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
   }
   void Repeat(std::string_view name, int times) {
     for (int i = 0; i < times; ++i) vt_->SendKeys({name});
-    vt_->WaitUntilQuiet();
+    EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
   }
   // The name on page row `page_row` (columns 2 to 13, blanks trimmed).
   std::string NameOn(int page_row) const {
@@ -252,7 +252,7 @@ TEST_F(BrowserScreenTest, AfterACopyThePageStartsAgainWithTheLabelsOfItsRows) {
   vt_->SendKeys({"F5"});
   ASSERT_TRUE(vt_->WaitForText("Copy files to:")) << vt_->ScreenText();
   vt_->SendKeys({"SUB", "Enter"});
-  vt_->WaitUntilQuiet(1000);
+  EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
   const struct {
     int page_row;
     std::string name, label;
@@ -308,7 +308,7 @@ TEST_F(BrowserScreenTest, AnEmptyDriveRootBeepsForEveryKeyButF10) {
   options.cwd = bbs_->tree().root();
   vt_ = std::make_unique<PtyTerminal>(VORRAND_BINARY, std::vector<std::string>{}, options);
   ASSERT_TRUE(vt_->WaitForText(kTitle)) << vt_->ScreenText();
-  vt_->WaitUntilQuiet();
+  EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
   EXPECT_EQ(vt_->Text(22, 1, 4), "D:\\ ");
   EXPECT_TRUE(BarRows().empty());
   for (const char* key : {"Enter", "Space", "F2", "F3", "F5", "F6", "F8", "F9", "Home", "Up",
@@ -331,7 +331,7 @@ TEST_F(BrowserScreenTest, StaysInPlaceWhenADirectoryCannotBeEntered) {
   std::filesystem::remove(bbs_->HostOf("C:\\FILES\\GONE"));
   vt_->SendKeys({"Down", "Down", "Down", "Enter"});
   EXPECT_TRUE(vt_->WaitForText("Cannot enter: GONE")) << vt_->ScreenText();
-  vt_->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
   EXPECT_EQ(vt_->ScreenText().find("Cannot enter"), std::string::npos);
   EXPECT_TRUE(vt_->Running());
   EXPECT_EQ(vt_->Text(22, 1, 10), "C:\\FILES\\ ");
@@ -367,16 +367,20 @@ TEST_F(BrowserScreenTest, ListsHostNamesThatAreNotDosNames) {
 
 TEST_F(BrowserScreenTest, EscThenADigitActsAsAFunctionKey) {
   Start(3);
-  vt_->SendKeys({"Esc"});
-  vt_->WaitUntilQuiet(1200);  // Esc alone, past the second: nothing
+  // Esc alone: the program is ready again only once its second has passed,
+  // and nothing happened.
+  Keys({"Esc"});
   Keys({"Down"});
   EXPECT_EQ(BarRows(), std::vector<int>{2});
-  // A person types the digit after the Esc, not in the same instant.
-  Keys({"Esc"});
+  // A person types the digit after the Esc, not in the same instant: the
+  // digit goes in while the program waits for it.
+  vt_->SendKeys({"Esc"});
+  ASSERT_TRUE(vt_->WaitUntilWaitingForKey()) << vt_->ScreenText();
   vt_->SendKeys({"1"});
   EXPECT_TRUE(vt_->WaitForText("Are you crazy?")) << vt_->ScreenText();
-  vt_->WaitUntilQuiet(1800);
-  Keys({"Esc"});
+  EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
+  vt_->SendKeys({"Esc"});
+  ASSERT_TRUE(vt_->WaitUntilWaitingForKey()) << vt_->ScreenText();
   vt_->SendKeys({"0"});
   EXPECT_EQ(vt_->WaitForExit(), 0) << vt_->ScreenText();
 }

@@ -80,7 +80,7 @@ class CommandsScreenTest : public testing::Test {
   void Start() {
     vt_ = bbs_.Start();
     ASSERT_TRUE(vt_->WaitForText("TAGGED")) << vt_->ScreenText();
-    vt_->WaitUntilQuiet();
+    EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
     row_ = 1;
   }
   // Moves the bar to the page row whose name column starts with `name`.
@@ -104,7 +104,7 @@ class CommandsScreenTest : public testing::Test {
   // A command rescans and puts the bar back on the first row.
   void Rescanned() { row_ = 1; }
   // Waits until the program stands still for longer than the longest notice.
-  void Settle() { vt_->WaitUntilQuiet(1500, 30000); }
+  void Settle() { EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText(); }
 
   // F10, Y to the save question, and the end of the program.
   void QuitSaving() {
@@ -137,6 +137,7 @@ TEST_F(CommandsScreenTest, DeletesTheTaggedFilesInListOrderAndSavesTheRest) {
   Tag({"BETA.ZIP", "ALPHA.ZIP", "GAMMA.ZIP"});
   vt_->SendKeys({"F3"});
   ASSERT_TRUE(vt_->WaitForText("Delete all tagged files? [Y/N]: "));
+  Settle();
   EXPECT_EQ(vt_->Text(13, 23, 54), "Delete all tagged files? [Y/N]: ");
   EXPECT_EQ(vt_->CellColour(13, 23), (Colour{15, 4}));  // the prompt
   EXPECT_EQ(vt_->CellColour(12, 22), (Colour{14, 4}));  // the frame
@@ -197,13 +198,13 @@ TEST_F(CommandsScreenTest, CopyAddsARecordUnderTheNewPathAndSorts) {
   Tag({"A.ZIP", "BIG.DAT", "EMPTY.DAT"});
   vt_->SendKeys({"F5"});
   ASSERT_TRUE(vt_->WaitForText("[ Copy files to: ]"));
-  vt_->WaitUntilQuiet();
+  EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
   EXPECT_EQ(vt_->Text(13, 20, 28), "C:\\FILES\\");
   EXPECT_EQ(vt_->CellColour(12, 18), (Colour{15, 4}));  // the frame
   EXPECT_EQ(vt_->CellColour(12, 20), (Colour{1, 4}));   // the title
   EXPECT_EQ(vt_->CellColour(13, 20), (Colour{14, 4}));  // the field being edited
   vt_->SendKeys({"Alt-D", "c:\\up"});
-  vt_->WaitUntilQuiet();
+  EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
   EXPECT_EQ(vt_->Text(13, 20, 24), "C:\\UP");  // typed letters turn upper case
   const TimeStamp before = HostLocalStamp();
   vt_->SendKeys({"Enter"});
@@ -245,7 +246,7 @@ TEST_F(LongPathScreenTest, ALongStartValueShowsItsStartAndIsTakenWhole) {
   GoTo("A.ZIP");
   vt_->SendKeys({"F5"});
   ASSERT_TRUE(vt_->WaitForText("[ Copy files to: ]"));
-  vt_->WaitUntilQuiet();
+  EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
   EXPECT_EQ(vt_->Text(13, 20, 59), area.substr(0, 40));
   vt_->SendKeys({"Enter"});  // unchanged: the whole path, the browsed directory
   ASSERT_TRUE(vt_->WaitForText("Cannot copy file(s) to the same directory!!"));
@@ -344,7 +345,7 @@ TEST_F(CommandsScreenTest, EditsCreatesAndKeepsLabels) {
 
   GoTo("A.ZIP");
   vt_->SendKeys({"F2"});
-  vt_->WaitUntilQuiet();
+  EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
   EXPECT_TRUE(vt_->CursorVisible());
   EXPECT_EQ(vt_->CellColour(5, 40), (Colour{14, 0}));  // the field being edited
   EXPECT_EQ(vt_->CellColour(5, 1), (Colour{15, 0}));   // the bar is off meanwhile
@@ -397,7 +398,7 @@ TEST_F(CommandsScreenTest, EditingALabelKeepsItsCp437Characters) {
     options.utf8 = c.utf8;
     vt_ = bbs.Start({}, options);
     ASSERT_TRUE(vt_->WaitForText("TAGGED")) << vt_->ScreenText();
-    vt_->WaitUntilQuiet();
+    EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
     row_ = 1;
     GoTo("A.ZIP");
     vt_->SendKeys(

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "support/bbs_fixture.h"
 #include "support/pty_terminal.h"
+#include "support/send_run.h"
 
 namespace vorrand::test {
 namespace {
@@ -18,15 +18,10 @@ namespace {
 std::unique_ptr<PtyTerminal> SendDialogForAll(BbsFixture& bbs) {
   bbs.WriteFile("C:\\FILES\\A.ZIP", "A");
   bbs.WriteFile("C:\\FILES\\B.ZIP", "B");
-  std::filesystem::create_symlink(VORRAND_PROGRAM_stand_in_encoder,
-                                  bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
-  std::unique_ptr<PtyTerminal> vt = bbs.Start();
-  EXPECT_TRUE(vt->WaitForText("B.ZIP"));
-  vt->WaitUntilQuiet();
-  vt->SendKeys({"Down", "Down", "F9"});  // past "." and ".."
-  EXPECT_TRUE(vt->WaitForText("Sending: A.ZIP using 7PLUS"));
+  std::unique_ptr<PtyTerminal> vt =
+      OpenSendDialog(bbs, VORRAND_PROGRAM_stand_in_encoder, "A.ZIP", /*tag=*/false);
   vt->SendKeys({"all"});
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   return vt;
 }
 
@@ -35,10 +30,10 @@ TEST(EscDigitTest, EscZeroSendsFromTheSendDialog) {
   std::unique_ptr<PtyTerminal> vt = SendDialogForAll(bbs);
   // A person types the digit after the Esc, not in the same instant.
   vt->SendKeys({"Esc"});
-  vt->WaitUntilQuiet(100);
+  EXPECT_TRUE(vt->WaitUntilWaitingForKey());
   vt->SendKeys({"0"});
   ASSERT_TRUE(vt->WaitForText("A.ZIP sent to ALL"));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(bbs.ReadFile("C:\\FBB\\MAIL\\MAIL.IN"),
             "SP ALL < F6XYZ\r\nA.7PL [1 file(s)]\r\n\r\n go_7+. 001 of 001 A.ZIP\r\n/EX\r\n");
   vt->SendKeys({"F10"});
@@ -49,9 +44,9 @@ TEST(EscDigitTest, EscThenAnotherKeyCancelsAtOnceAndTheKeyActs) {
   BbsFixture bbs;
   std::unique_ptr<PtyTerminal> vt = SendDialogForAll(bbs);
   vt->SendKeys({"Esc"});
-  vt->WaitUntilQuiet(100);
+  EXPECT_TRUE(vt->WaitUntilWaitingForKey());
   vt->SendKeys({"Down"});  // cancels the dialog, then moves the bar to B.ZIP
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->ScreenText().find("Sending:"), std::string::npos);
   EXPECT_EQ(vt->CellColour(6, 2), (Colour{1, 2}));  // the bar on B.ZIP
   EXPECT_EQ(vt->Text(6, 2, 6), "B.ZIP");
@@ -60,9 +55,9 @@ TEST(EscDigitTest, EscThenAnotherKeyCancelsAtOnceAndTheKeyActs) {
   // Esc alone cancels once the second has passed.
   vt->SendKeys({"F9"});
   ASSERT_TRUE(vt->WaitForText("Sending: B.ZIP using 7PLUS"));
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   vt->SendKeys({"Esc"});
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->ScreenText().find("Sending:"), std::string::npos);
   EXPECT_FALSE(bbs.tree().Exists("FBB/MAIL/MAIL.IN"));
   vt->SendKeys({"F10"});
@@ -73,15 +68,15 @@ TEST(EscDigitTest, EscAndAnotherDigitIsARefusedFunctionKeyInAForm) {
   // The kit's three-field form, which F10 finishes.
   PtyTerminal vt(VORRAND_PROGRAM_kit_demo, {"form", "abc", "xy", "5000"});
   ASSERT_TRUE(vt.WaitForText("FORM"));
-  vt.WaitUntilQuiet();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   vt.SendKeys({"Esc"});
-  vt.WaitUntilQuiet(100);
+  EXPECT_TRUE(vt.WaitUntilWaitingForKey());
   vt.SendKeys({"5"});  // F5: refused, the form goes on
-  vt.WaitUntilQuiet();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   EXPECT_EQ(vt.Bells(), 1);
   EXPECT_EQ(vt.ScreenText().find("END="), std::string::npos);
   vt.SendKeys({"d", "Esc"});
-  vt.WaitUntilQuiet(100);
+  EXPECT_TRUE(vt.WaitUntilWaitingForKey());
   vt.SendKeys({"0"});
   ASSERT_TRUE(vt.WaitForText("END=F10 T=[abcd] U=[xy] N=[5000]")) << vt.ScreenText();
 }

@@ -121,11 +121,10 @@ TEST(StartUpTest, MissingLabelFileShowsTheErrorBoxAndEndsWithStatus1AfterAKey) {
   ASSERT_EQ(std::remove(bbs.tree().Path("FBB/SYSTEM/YAPPLBL.SYS").c_str()), 0);
   auto vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("Could not open YAPPLBL.SYS - Press any key to exit"));
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->Text(13, 14, 63), "Could not open YAPPLBL.SYS - Press any key to exit");
   // The box stands over the start-up text, which keeps its place.
   EXPECT_EQ(vt->Text(2, 1, 8), "Wait....");
-  vt->WaitUntilQuiet();
-  EXPECT_TRUE(vt->Running());
   vt->SendKeys({"x"});
   EXPECT_EQ(vt->WaitForExit(), 1);
   // The box is gone and a line end follows the start-up text.
@@ -175,10 +174,11 @@ TEST(QuitTest, TheSaveQuestionWritesTheSortedListOnlyOnYes) {
     auto vt = bbs.Start();
     ASSERT_TRUE(vt->WaitForText(kBrowserTitle));
     vt->SendKeys({"Down", "Down", "Down", "Down", "F2"});  // ".", "..", A.ZIP, B.ZIP, C.ZIP
-    vt->WaitUntilQuiet();
+    EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
     vt->SendText("Third");
     vt->SendKeys({"Enter", "F10"});
     ASSERT_TRUE(vt->WaitForText("Data has been updated - update YAPPLBL.SYS ? [Y/N]: "));
+    EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
     EXPECT_EQ(vt->Text(10, 15, 66), "Data has been updated - update YAPPLBL.SYS ? [Y/N]: ");
     EXPECT_EQ(vt->Text(10, 67, 67), "N");
     vt->SendKeys({save ? "y" : "n"});

@@ -23,20 +23,24 @@ std::string BackgroundRow(int row, int from, int to) {
   return std::string(static_cast<std::size_t>(to - from + 1), static_cast<char>('a' + row - 2));
 }
 
-// A terminal running kit_demo with `args`, waited until `ready` shows.
+// A terminal running kit_demo with `args`, waited until `ready` shows and,
+// unless the scenario then works without reading keys, until kit_demo waits
+// for a key.
 struct DemoRun {
   explicit DemoRun(std::vector<std::string> args, std::string_view ready = "",
-                   PtyOptions options = {})
+                   PtyOptions options = {}, bool then_waits_for_key = true)
       : vt(Demo(), args, options) {
     if (!ready.empty()) {
       EXPECT_TRUE(vt.WaitForText(ready)) << vt.ScreenText();
     }
-    vt.WaitUntilQuiet();
+    if (then_waits_for_key) {
+      EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
+    }
   }
-  // Sends `keys`, then waits for the screen to settle.
+  // Sends `keys`, then waits until kit_demo has acted on them.
   void Keys(std::initializer_list<std::string_view> keys) {
     vt.SendKeys(keys);
-    vt.WaitUntilQuiet();
+    EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   }
   // The terminal is back in its normal state: the alternate screen left and
   // the cursor visible.
@@ -100,7 +104,7 @@ TEST(MessageBoxTest, ClosingGivesBackTheCellsUnderIt) {
   DemoRun run({"message", "Sorting YAPPLBL.SYS records"}, "OPEN");
   run.vt.SendKeys({"x"});
   ASSERT_TRUE(run.vt.WaitForText("CLOSED"));
-  run.vt.WaitUntilQuiet();
+  EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
   for (int row = 11; row <= 15; ++row) {
     EXPECT_EQ(run.vt.Row(row), BackgroundRow(row, 1, 80)) << row;
     EXPECT_EQ(run.vt.CellColour(row, 25), kBackground);
@@ -112,7 +116,7 @@ TEST(MessageBoxTest, ShowsWhileTheProgramWorksWithoutReadingKeys) {
   TempTree tree;
   PtyOptions options;
   options.env = {"KIT_DEMO_STOP=" + tree.Path("stop")};
-  DemoRun run({"progress"}, "Reading directory", options);
+  DemoRun run({"progress"}, "Reading directory", options, /*then_waits_for_key=*/false);
   EXPECT_EQ(run.vt.Text(1, 1, 7), "WORKING");
   tree.Write("stop", "");
   EXPECT_TRUE(run.vt.WaitForText("DONE"));
@@ -130,11 +134,11 @@ TEST(ErrorBoxTest, FillsItsFrameWithTheTextAndWaitsForAKey) {
   EXPECT_EQ(vt.Text(13, 12, 12), BackgroundRow(13, 1, 1));
   EXPECT_EQ(vt.CellColour(13, 14), (Colour{15, 4}));
   EXPECT_EQ(vt.CellColour(12, 13), (Colour{15, 4}));
-  vt.WaitUntilQuiet(300);
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   EXPECT_EQ(vt.Text(1, 1, 8), "ASKING  ");  // still waiting
   vt.SendKeys({"Space"});
   ASSERT_TRUE(vt.WaitForText("RETURNED"));
-  vt.WaitUntilQuiet();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   EXPECT_EQ(vt.Row(13), BackgroundRow(13, 1, 80));
 }
 
@@ -160,6 +164,7 @@ TEST(AskYesNoTest, AnswersByKeys) {
     DemoRun run({"yesno", c.entry}, "ASKING");
     for (const auto key : c.keys) run.Keys({key});
     ASSERT_TRUE(run.vt.WaitForText("ANSWER=")) << run.vt.ScreenText();
+    EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
     EXPECT_EQ(run.vt.Text(1, 1, 8), "ANSWER=" + c.answer);
     EXPECT_EQ(run.vt.Bells(), 0);
   }
@@ -187,7 +192,7 @@ TEST(AskYesNoTest, DrawsTheFrameAndFieldAndRestoresTheCursor) {
   EXPECT_EQ(vt.Text(1, 1, 6), "ASKING");
   run.Keys({"y"});
   ASSERT_TRUE(vt.WaitForText("ANSWER=Y"));
-  vt.WaitUntilQuiet();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   EXPECT_EQ(vt.Text(1, 1, 30), "ANSWER=Y CURSOR=5,6 HIDDEN    ");
   EXPECT_FALSE(vt.CursorVisible());
   EXPECT_EQ(vt.Text(13, 48, 48), "Y");  // the box stays
@@ -248,7 +253,7 @@ void RunFieldCases(const std::vector<FieldCase>& cases) {
     DemoRun run({"field", c.picture, std::to_string(c.width), c.start}, "FORM");
     for (const auto key : c.keys) run.Keys({key});
     ASSERT_TRUE(run.vt.WaitForText("END=")) << run.vt.ScreenText();
-    run.vt.WaitUntilQuiet();
+    EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
     const std::string expected = "END=" + c.end + " T=[" + c.text + "]";
     EXPECT_EQ(run.vt.Row(1).substr(0, expected.size()), expected);
     EXPECT_EQ(run.vt.Bells(), c.bells);
@@ -319,7 +324,7 @@ TEST(FormTest, ShowsTheFieldWithDotsAndTheCursorAfterTheText) {
   EXPECT_EQ(vt.CursorColumn(), 20);
   run.Keys({"Enter"});
   ASSERT_TRUE(vt.WaitForText("END=ENTER"));
-  vt.WaitUntilQuiet();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   // The cursor's shape before the form comes back.
   EXPECT_FALSE(vt.CursorVisible());
   EXPECT_EQ(vt.Text(25, 1, 6), "HIDDEN");
@@ -344,7 +349,7 @@ void RunFormCases(const std::vector<std::string>& args, const std::vector<FormCa
     DemoRun run(all, "FORM");
     for (const auto key : c.keys) run.Keys({key});
     ASSERT_TRUE(run.vt.WaitForText("END=")) << run.vt.ScreenText();
-    run.vt.WaitUntilQuiet();
+    EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
     EXPECT_EQ(run.vt.Text(1, 1, static_cast<int>(c.result.size())), c.result);
     EXPECT_EQ(run.vt.Bells(), c.bells);
   }
@@ -415,7 +420,7 @@ TEST(FormTest, ChecksTheIntegerFieldWhenLeftAndAtTheFinishKey) {
       }
       // The message follows the tone's 150 ms.
       ASSERT_TRUE(run.vt.WaitForText(TrimmedMessage(c.message))) << run.vt.ScreenText();
-      run.vt.WaitUntilQuiet();
+      EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
       EXPECT_EQ(run.vt.Row(24), c.message);
       EXPECT_EQ(run.vt.CellColour(24, 1), (Colour{15, 1}));
       EXPECT_EQ(run.vt.Bells(), 1);
@@ -426,7 +431,7 @@ TEST(FormTest, ChecksTheIntegerFieldWhenLeftAndAtTheFinishKey) {
       EXPECT_EQ(run.vt.CursorRow(), 7);
       run.Keys({"Alt-D", "2", "0", "0", "0", "F10"});
       ASSERT_TRUE(run.vt.WaitForText("END=F10")) << run.vt.ScreenText();
-      run.vt.WaitUntilQuiet();
+      EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
       EXPECT_EQ(run.vt.Text(1, 1, 31), "END=F10 T=[abc] U=[] N=[2000]  ");
     }
   }
@@ -436,7 +441,7 @@ TEST(FormTest, EscAtTheCheckMessageGivesBackTheLastAcceptedValue) {
   DemoRun run({"form", "abc", "", "5000"}, "FORM");
   run.Keys({"Up", "Alt-D", "9", "9", "Tab"});
   EXPECT_TRUE(run.vt.WaitForText("range 100 to 32000")) << run.vt.ScreenText();
-  run.vt.WaitUntilQuiet();
+  EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
   run.Keys({"Esc"});
   EXPECT_EQ(run.vt.Row(24), BackgroundRow(24, 1, 80));
   EXPECT_EQ(run.vt.Text(7, 10, 15), "5000\u00B7\u00B7");
@@ -468,7 +473,7 @@ TEST(FormTest, CharacterHookTakesTheKeyAndMayMoveOn) {
       }
     }
     ASSERT_TRUE(run.vt.WaitForText("END=")) << run.vt.ScreenText();
-    run.vt.WaitUntilQuiet();
+    EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
     EXPECT_EQ(run.vt.Text(1, 1, static_cast<int>(c.result.size())), c.result);
     EXPECT_EQ(run.vt.Bells(), 0);
   }
@@ -481,7 +486,7 @@ TEST(WindowTest, KeepsTenWindowsAndRestoresEverythingUnderThem) {
   EXPECT_EQ(run.vt.Text(1, 1, 9), "OPENED 10");
   run.Keys({"x"});
   ASSERT_TRUE(run.vt.WaitForText("CLOSED"));
-  run.vt.WaitUntilQuiet();
+  EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
   EXPECT_EQ(run.vt.Text(1, 1, 27), "CLOSED CURSOR=7,8 BLOCK    ");
   for (int row = 2; row <= 25; ++row) {
     EXPECT_EQ(run.vt.Row(row), BackgroundRow(row, 1, 80)) << row;
@@ -494,7 +499,7 @@ TEST(WindowTest, WholeScreenSlotKeepsEveryCellAndTheCursor) {
   EXPECT_EQ(run.vt.Row(13), std::string(80, ' '));
   run.Keys({"x"});
   ASSERT_TRUE(run.vt.WaitForText("RESTORED"));
-  run.vt.WaitUntilQuiet();
+  EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
   EXPECT_EQ(run.vt.Text(1, 1, 30), "RESTORED CURSOR=11,12 BLOCK   ");
   for (int row = 2; row <= 25; ++row) {
     EXPECT_EQ(run.vt.Row(row), BackgroundRow(row, 1, 80)) << row;
@@ -561,12 +566,12 @@ TEST(ResizeTest, SmallTerminalShowsARequestAndBackAtFullSizeRedrawsExactly) {
   for (int row = 1; row <= 25; ++row) colours.push_back(vt.CellColour(row, 30));
   vt.Resize(60, 20);
   ASSERT_TRUE(vt.WaitForText("Please enlarge")) << vt.ScreenText();
-  vt.WaitUntilQuiet();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   vt.SendKeys({"x"});  // not taken while the screen cannot show
-  vt.WaitUntilQuiet();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   vt.Resize(80, 25);
   ASSERT_TRUE(vt.WaitForText("OPEN"));
-  vt.WaitUntilQuiet();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   EXPECT_EQ(vt.ScreenText(), before);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(vt.CellColour(row, 30), colours[row - 1]) << row;
   vt.SendKeys({"x"});
@@ -726,7 +731,7 @@ TEST(EndTest, ATerminalThatCannotShowTheScreenIsReportedAtOpening) {
 }
 
 TEST(EndTest, CtrlCInPlainTextModeShowsOneCaretC) {
-  DemoRun run({"plain-wait"}, "WAITING IN PLAIN TEXT");
+  DemoRun run({"plain-wait"}, "WAITING IN PLAIN TEXT", {}, /*then_waits_for_key=*/false);
   run.vt.SendKeys({"Ctrl-C"});
   EXPECT_EQ(run.vt.WaitForExit(), 255);
   const std::string screen = run.vt.ScreenText();
@@ -750,7 +755,7 @@ TEST(ChildTest, SuspendShowsTheChildOnTheNormalScreenAndResumeRedraws) {
   const std::string before = run.vt.Row(13);
   run.vt.SendKeys({"x"});
   ASSERT_TRUE(run.vt.WaitForText("RESUMED"));
-  run.vt.WaitUntilQuiet();
+  EXPECT_TRUE(run.vt.WaitUntilReady()) << run.vt.ScreenText();
   EXPECT_TRUE(run.vt.AlternateScreen());
   EXPECT_EQ(run.vt.Row(13), before);
   EXPECT_NE(run.vt.Output().find("child output"), std::string::npos);

@@ -26,14 +26,14 @@ TEST(MailImportLockTest, WaitsForTheBbsToReleaseItsLockBeforeAppending) {
   ASSERT_TRUE(vt->WaitForText("A.ZIP"));
   vt->SendKeys({"Down", "Down", "F9"});  // past "." and ".." to A.ZIP
   ASSERT_TRUE(vt->WaitForText("Sending: A.ZIP using 7PLUS"));
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   vt->SendKeys({"all", "Tab", "b", "F10"});
   ASSERT_TRUE(vt->WaitForText("Waiting for the BBS to release C:\\FBB\\MAIL\\MAIL.LCK"));
   EXPECT_FALSE(bbs.tree().Exists("FBB/MAIL/MAIL.IN"));
 
   ASSERT_EQ(std::remove(lock.c_str()), 0);  // the BBS has finished
   ASSERT_TRUE(vt->WaitForText("A.ZIP sent to ALL"));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(bbs.ReadFile("C:\\FBB\\MAIL\\MAIL.IN"),
             "SB ALL < F6XYZ\r\nA.7PL [1 file(s)]\r\n\r\n go_7+. 001 of 001 A.ZIP\r\n/EX\r\n");
   EXPECT_FALSE(bbs.tree().Exists("FBB/MAIL/MAIL.LCK"));  // Vorrand's own lock is gone too

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "support/bbs_fixture.h"
 #include "support/pty_terminal.h"
+#include "support/send_run.h"
 
 namespace vorrand::test {
 namespace {
@@ -19,17 +19,12 @@ constexpr char kWaiting[] = "Waiting for the BBS to release C:\\FBB\\MAIL\\MAIL.
 std::unique_ptr<PtyTerminal> WaitingForTheLock(BbsFixture& bbs) {
   bbs.WriteFile("C:\\FILES\\A.ZIP", "A");
   bbs.WriteFile("C:\\FBB\\MAIL\\MAIL.LCK", "");  // the BBS is importing
-  std::filesystem::create_symlink(VORRAND_PROGRAM_stand_in_encoder,
-                                  bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
-  std::unique_ptr<PtyTerminal> vt = bbs.Start();
-  EXPECT_TRUE(vt->WaitForText("A.ZIP"));
-  vt->WaitUntilQuiet();
-  vt->SendKeys({"Down", "Down", "Space", "F9"});  // past "." and ".."
-  EXPECT_TRUE(vt->WaitForText("Sending: A.ZIP using 7PLUS"));
-  vt->WaitUntilQuiet();
+  std::unique_ptr<PtyTerminal> vt =
+      OpenSendDialog(bbs, VORRAND_PROGRAM_stand_in_encoder, "A.ZIP", /*tag=*/true);
   vt->SendKeys({"all", "F10"});
   EXPECT_TRUE(vt->WaitForText(kWaiting));
-  vt->WaitUntilQuiet();
+  // The wait polls for keys.
+  EXPECT_TRUE(vt->WaitUntilWaitingForKey()) << vt->ScreenText();
   return vt;
 }
 
@@ -37,12 +32,12 @@ TEST(LockWaitTest, EscGivesTheSendUpAtOnce) {
   BbsFixture bbs;
   std::unique_ptr<PtyTerminal> vt = WaitingForTheLock(bbs);
   vt->SendKeys({"x", "Down"});  // other keys do nothing
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilWaitingForKey()) << vt->ScreenText();
   EXPECT_TRUE(vt->WaitForText(kWaiting, 100));
   vt->SendKeys({"Esc"});
   // Well within the 30 s the wait would last.
   ASSERT_TRUE(vt->WaitForText("Mail-import file is locked - try again later", 2000));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->Output().find("sent to"), std::string::npos);
   EXPECT_EQ(vt->Text(5, 1, 6), "*A.ZIP");  // the tag stays, the bar where it was
   EXPECT_EQ(vt->Text(23, 73, 78), "1     ");

@@ -32,7 +32,7 @@ std::string WithoutStamp(const std::string& record) {
 void GoToRow(PtyTerminal& vt, int row) {
   for (int i = 0; i < 10; ++i) vt.SendKeys({"Up"});
   for (int i = 1; i < row; ++i) vt.SendKeys({"Down"});
-  vt.WaitUntilQuiet();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
 }
 
 void AnswerDestination(PtyTerminal& vt, const char* destination) {
@@ -58,15 +58,15 @@ TEST(LabelMergeTest, KeepsWhatTheBbsWroteMeanwhileBesideThisRunsChanges) {
   // Rows: ".", "..", A.ZIP, B.ZIP, C.ZIP, D.ZIP, E.ZIP.
   GoToRow(*vt, 3);
   vt->SendKeys({"F2"});
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   vt->SendText("2");
   vt->SendKeys({"Enter"});
   GoToRow(*vt, 5);
   vt->SendKeys({"F2"});
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   vt->SendText("Gamma");
   vt->SendKeys({"Enter"});
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
 
   // Meanwhile the BBS relabels B.ZIP and records an upload.
   const std::string b_by_bbs =
@@ -78,16 +78,16 @@ TEST(LabelMergeTest, KeepsWhatTheBbsWroteMeanwhileBesideThisRunsChanges) {
   vt->SendKeys({"F3"});
   ASSERT_TRUE(vt->WaitForText("Delete D.ZIP ? [Y/N]: "));
   vt->SendKeys({"y"});
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   // Rows now: ".", "..", A.ZIP, B.ZIP, C.ZIP, E.ZIP.
   GoToRow(*vt, 6);
   vt->SendKeys({"F6"});
   AnswerDestination(*vt, "C:\\UP");
-  vt->WaitUntilQuiet(1000);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   GoToRow(*vt, 3);
   vt->SendKeys({"F5"});
   AnswerDestination(*vt, "C:\\UP");
-  vt->WaitUntilQuiet(1000);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
 
   vt->SendKeys({"F10"});
   ASSERT_TRUE(vt->WaitForText("Data has been updated"));
@@ -123,10 +123,10 @@ TEST(LabelMergeTest, AFileRemovedMeanwhileIsWrittenAnewFromTheList) {
   ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
   GoToRow(*vt, 3);
   vt->SendKeys({"F2"});
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   vt->SendText("!");
   vt->SendKeys({"Enter"});
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   ASSERT_EQ(std::remove(bbs.tree().Path("FBB/SYSTEM/YAPPLBL.SYS").c_str()), 0);
   vt->SendKeys({"F10"});
   ASSERT_TRUE(vt->WaitForText("Data has been updated"));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -61,8 +62,29 @@ TEST(SaveCheckTest, ALabelDirectoryThatIsNotWritableIsReportedBeforeTheFirstEdit
   vt->SendKeys({"y"});
   ASSERT_TRUE(vt->WaitForText("Could not open YAPPLBL.SYS - Press any key to exit"));
   vt->SendKeys({"Space"});
+  EXPECT_TRUE(vt->WaitForText("The label changes of this run are kept in "));
   EXPECT_EQ(vt->WaitForExit(), 5) << "access denied";
   EXPECT_EQ(bbs.ReadLabelFile(), RecordBytes("C:\\FILES\\A.ZIP", "Alpha"));
+
+  // The label directory cannot hold the recovery file: the state directory
+  // does, named after the label file's whole path.
+  std::string name = label_file + ".vorrand-recovery";
+  std::replace(name.begin(), name.end(), '/', '%');
+  EXPECT_TRUE(fs::exists(bbs.tree().Path("STATE/vorrand/" + name)));
+
+  // Once the directory may be written, the next run saves the changes.
+  fs::permissions(bbs.tree().Path("FBB/SYSTEM"), fs::perms(0777));
+  vt = StartAsOrdinaryUser(bbs, {"XDG_STATE_HOME=" + bbs.tree().Path("STATE")});
+  ASSERT_TRUE(vt->WaitForText("Apply the unsaved label changes of an earlier run ? [Y/N]:"));
+  vt->SendKeys({"y"});
+  ASSERT_TRUE(vt->WaitForText("Alpha!"));
+  vt->SendKeys({"F10"});
+  ASSERT_TRUE(vt->WaitForText("Data has been updated"));
+  vt->SendKeys({"y"});
+  EXPECT_EQ(vt->WaitForExit(), 0);
+  EXPECT_EQ(bbs.ReadLabelFile().substr(0, 120),
+            RecordBytes("C:\\FILES\\A.ZIP", "Alpha!").substr(0, 120));
+  EXPECT_FALSE(fs::exists(bbs.tree().Path("STATE/vorrand/" + name)));
   fs::permissions(bbs.tree().Path("FBB/SYSTEM"), fs::perms(0755));
 }
 

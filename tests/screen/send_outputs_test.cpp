@@ -5,42 +5,28 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "support/bbs_fixture.h"
 #include "support/pty_terminal.h"
+#include "support/send_run.h"
 
 namespace vorrand {
 namespace {
 
 using test::PtyTerminal;
 
-// The BBS with `encoder` as its 7PLUS.EXE and `name` (of `size` bytes) as
-// the only file of the file area, tagged, and its send dialog open.
-std::unique_ptr<PtyTerminal> OpenSendDialog(test::BbsFixture& bbs, const char* encoder,
-                                            const std::string& name, std::size_t size) {
-  bbs.WriteFile("C:\\FILES\\" + name, std::string(size, 'x'));
-  std::filesystem::create_symlink(encoder, bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
-  std::unique_ptr<PtyTerminal> vt = bbs.Start();
-  EXPECT_TRUE(vt->WaitForText(name.substr(0, 12)));  // the name column
-  vt->WaitUntilQuiet();
-  vt->SendKeys({"Down", "Down", "Space", "F9"});  // past "." and ".."
-  EXPECT_TRUE(vt->WaitForText("Sending: " + name + " using 7PLUS"));
-  vt->WaitUntilQuiet();
-  return vt;
-}
-
 TEST(SendOutputsTest, PostsEveryPartOfALongNameInPartOrder) {
   test::BbsFixture bbs;
   const std::string name = "A LONG NAME FOR A PICTURE";
   // 1,050 bytes in parts of 100: eleven parts, a_long_n.p01 ... p09, p0a, p0b.
+  bbs.WriteFile("C:\\FILES\\" + name, std::string(1050, 'x'));
   std::unique_ptr<PtyTerminal> vt =
-      OpenSendDialog(bbs, VORRAND_PROGRAM_short_name_encoder, name, 1050);
+      test::OpenSendDialog(bbs, VORRAND_PROGRAM_short_name_encoder, name, /*tag=*/true);
   vt->SendKeys({"all", "Tab", "b", "Alt-D", "100", "F10"});
   ASSERT_TRUE(vt->WaitForText(name + " sent to ALL"));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->Text(5, 1, 1), " ");  // untagged
   EXPECT_EQ(vt->Text(23, 73, 78), "0     ");
 
@@ -62,11 +48,12 @@ TEST(SendOutputsTest, PostsEveryPartOfALongNameInPartOrder) {
 
 TEST(SendOutputsTest, SaysSoAndKeepsTheTagWhenTheEncoderWritesNothing) {
   test::BbsFixture bbs;
+  bbs.WriteFile("C:\\FILES\\A.ZIP", "A");
   std::unique_ptr<PtyTerminal> vt =
-      OpenSendDialog(bbs, VORRAND_PROGRAM_silent_encoder, "A.ZIP", 10);
+      test::OpenSendDialog(bbs, VORRAND_PROGRAM_silent_encoder, "A.ZIP", /*tag=*/true);
   vt->SendKeys({"all", "F10"});
   ASSERT_TRUE(vt->WaitForText("Nothing posted: 7PLUS wrote no file for A.ZIP"));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->ScreenText().find("Nothing posted"), std::string::npos);  // gone after 1,200 ms
   EXPECT_EQ(vt->Output().find("sent to"), std::string::npos);
   EXPECT_EQ(vt->Text(5, 1, 6), "*A.ZIP");

@@ -27,13 +27,13 @@ class SendDialogTest : public testing::Test {
  protected:
   SendDialogTest() : vt_(VORRAND_PROGRAM_send_dialog, {}) {
     EXPECT_TRUE(vt_.WaitForText(kTitle));
-    vt_.WaitUntilQuiet();
+    EXPECT_TRUE(vt_.WaitUntilReady()) << vt_.ScreenText();
   }
 
   // Sends the keys and waits for the dialog to settle.
   void Keys(std::initializer_list<std::string_view> names) {
     vt_.SendKeys(names);
-    vt_.WaitUntilQuiet();
+    EXPECT_TRUE(vt_.WaitUntilReady()) << vt_.ScreenText();
   }
   // The result line of the dialog that ended last.
   std::string Result() {
@@ -87,7 +87,7 @@ TEST_F(SendDialogTest, TheNextDialogStartsFromTheValuesGiven) {
 
   Keys({"Space"});
   ASSERT_TRUE(vt_.WaitForText("Dialog 2"));
-  vt_.WaitUntilQuiet();
+  EXPECT_TRUE(vt_.WaitUntilReady()) << vt_.ScreenText();
   EXPECT_EQ(vt_.Text(12, 26, 30), "ALL" + Dots(2));
   EXPECT_EQ(vt_.Text(13, 39, 39), "B");
   EXPECT_EQ(vt_.Text(13, 54, 59), "2000" + Dots(2));
@@ -152,7 +152,7 @@ TEST(SendDialogTitleTest, ShortensALongNameAndKeepsTheRestOfTheTitle) {
   const std::string name = "A FILE WITH A LONG HOST NAME KEPT AS IT IS ON DISK.ZIP";
   PtyTerminal vt(VORRAND_PROGRAM_send_dialog, {name});
   ASSERT_TRUE(vt.WaitForText("Sending: A FILE"));
-  vt.WaitUntilQuiet();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   EXPECT_EQ(vt.Text(10, 15, 15), "\u2551");
   EXPECT_EQ(vt.Text(10, 65, 65), "\u2551");
   EXPECT_EQ(vt.Text(10, 16, 64), "Sending: A FILE WITH A... ON DISK.ZIP using 7PLUS");
@@ -167,10 +167,10 @@ TEST(SendCommandTest, SendsEachTaggedFileAfterItsOwnDialog) {
                                   bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
   std::unique_ptr<PtyTerminal> vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("C.ZIP"));
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   // Past "." and ".." to A.ZIP, B.ZIP and C.ZIP, tagging each.
   vt->SendKeys({"Down", "Down", "Space", "Down", "Space", "Down", "Space"});
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   ASSERT_EQ(vt->Text(23, 73, 73), "3");
 
   vt->SendKeys({"F9"});
@@ -178,16 +178,16 @@ TEST(SendCommandTest, SendsEachTaggedFileAfterItsOwnDialog) {
   vt->SendKeys({"all", "Tab", "b", "F10"});
   EXPECT_TRUE(vt->WaitForText("A.ZIP sent to ALL"));
   ASSERT_TRUE(vt->WaitForText("Sending: B.ZIP using 7PLUS"));
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   vt->SendKeys({"Esc"});
   ASSERT_TRUE(vt->WaitForText("Sending: C.ZIP using 7PLUS"));
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->Text(12, 26, 28), "ALL");
   EXPECT_EQ(vt->Text(13, 39, 39), "B");
   vt->SendKeys({"F10"});
   EXPECT_TRUE(vt->WaitForText("C.ZIP sent to ALL"));
   // Past the notice's 1,200 ms to the page drawn again.
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
 
   EXPECT_EQ(vt->Text(5, 1, 1), " ");
   EXPECT_EQ(vt->Text(6, 1, 1), "*");
@@ -204,12 +204,12 @@ TEST(SendCommandTest, ShowsTheRunErrorWhenTheBbsHasNoEncoder) {
   bbs.WriteFile("C:\\FILES\\A.ZIP", "A");
   std::unique_ptr<PtyTerminal> vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("A.ZIP"));
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   vt->SendKeys({"Down", "Down", "F9"});
   ASSERT_TRUE(vt->WaitForText("Sending: A.ZIP using 7PLUS"));
   vt->SendKeys({"all", "F10"});
   EXPECT_TRUE(vt->WaitForText("Dos-shell error 2: File not found"));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->Text(5, 2, 6), "A.ZIP");
   EXPECT_EQ(vt->ScreenText().find("sent to"), std::string::npos);
   EXPECT_FALSE(bbs.tree().Exists("FBB/MAIL/MAIL.IN"));
@@ -224,7 +224,7 @@ TEST(SendCommandTest, CtrlCStopsTheEncoderAndNotTheProgram) {
                                   bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
   std::unique_ptr<PtyTerminal> vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("A.ZIP"));
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   vt->SendKeys({"Down", "Down", "Space", "F9"});
   ASSERT_TRUE(vt->WaitForText("Sending: A.ZIP using 7PLUS"));
   vt->SendKeys({"all", "F10"});
@@ -234,7 +234,7 @@ TEST(SendCommandTest, CtrlCStopsTheEncoderAndNotTheProgram) {
   vt->SendKeys({"Ctrl-C"});
   EXPECT_TRUE(vt->WaitForText("Dos-shell: Program interrupted"));
   ASSERT_TRUE(vt->WaitForText("F3 : DELETE"));
-  vt->WaitUntilQuiet(1500);
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_TRUE(vt->Running());
   EXPECT_EQ(vt->Text(5, 2, 6), "A.ZIP");
   EXPECT_EQ(vt->Text(5, 1, 1), "*");

@@ -34,7 +34,7 @@ std::string TextOf(std::string_view field) { return std::string(field.substr(0, 
 std::string LinFbbRecordBytes(std::size_t record_size, std::string_view path,
                               std::string_view label, std::string_view owner, std::int64_t index,
                               std::int64_t date_creation, std::array<char, 24> free) {
-  const std::size_t width = (record_size - 144) / 2;
+  const std::size_t width = (record_size - 152) / 2;
   std::string bytes(record_size, '\0');
   bytes.replace(0, std::min<std::size_t>(path.size(), 79), path.substr(0, 79));
   bytes.replace(80, std::min<std::size_t>(label.size(), 39), label.substr(0, 39));
@@ -46,7 +46,7 @@ std::string LinFbbRecordBytes(std::size_t record_size, std::string_view path,
 }
 
 std::vector<LinFbbRecordFields> LinFbbRecordsOf(std::string_view bytes, std::size_t record_size) {
-  const std::size_t width = (record_size - 144) / 2;
+  const std::size_t width = (record_size - 152) / 2;
   std::vector<LinFbbRecordFields> records;
   for (std::size_t at = 0; at + record_size <= bytes.size(); at += record_size) {
     const std::string_view record = bytes.substr(at, record_size);

@@ -25,7 +25,7 @@ namespace vorrand::test {
 // The bytes of one yapplbl.dat record of `record_size` bytes (168 with
 // 8-byte C longs, 160 with 4-byte ones): nomfic[80] and label[40]
 // zero-padded (cut to 79 and 39 characters), owner[8] zero-padded (cut to
-// 7), index and date_creation as little-endian longs of (record_size - 144) /
+// 7), index and date_creation as little-endian longs of (record_size - 152) /
 // 2 bytes each, then free[24].
 std::string LinFbbRecordBytes(std::size_t record_size, std::string_view path,
                               std::string_view label, std::string_view owner = "F6XYZ",

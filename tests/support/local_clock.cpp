@@ -21,17 +21,33 @@ DateTimeRecord HostLocalNow() {
   return moment;
 }
 
-TimeStamp HostStampOf(const DateTimeRecord& moment) {
+namespace {
+
+struct tm FieldsOf(int year, int month, int day, int hour, int minute, int second) {
   struct tm fields {};
-  fields.tm_year = moment.year - 1900;
-  fields.tm_mon = moment.month - 1;
-  fields.tm_mday = moment.day;
-  fields.tm_hour = moment.hour;
-  fields.tm_min = moment.minute;
-  fields.tm_sec = moment.second;
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = -1;
+  return fields;
+}
+
+}  // namespace
+
+TimeStamp HostStampOf(const DateTimeRecord& moment) {
   // timegm reads the fields as universal time: the seconds of the wall-clock
   // reading, which is what a stamp counts.
+  struct tm fields =
+      FieldsOf(moment.year, moment.month, moment.day, moment.hour, moment.minute, moment.second);
   return static_cast<TimeStamp>(timegm(&fields));
+}
+
+std::time_t HostSecondsOf(int year, int month, int day, int hour, int minute, int second) {
+  struct tm fields = FieldsOf(year, month, day, hour, minute, second);
+  return std::mktime(&fields);
 }
 
 TimeStamp HostLocalStamp() { return HostStampOf(HostLocalNow()); }

@@ -6,6 +6,8 @@
 // Read it before and after the step under test and accept anything between:
 // a change of minute or hour meanwhile then cannot fail a test.
 
+#include <ctime>
+
 #include "util/calendar.h"
 
 namespace vorrand::test {
@@ -17,5 +19,8 @@ DateTimeRecord HostLocalNow();
 TimeStamp HostLocalStamp();
 // The stamp of a local moment, computed by the C library.
 TimeStamp HostStampOf(const DateTimeRecord& moment);
+// The host time (seconds since the epoch) of a local moment, daylight saving
+// as the zone's rules give it for that day.
+std::time_t HostSecondsOf(int year, int month, int day, int hour, int minute, int second);
 
 }  // namespace vorrand::test

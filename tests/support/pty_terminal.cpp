@@ -5,10 +5,12 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -64,6 +66,11 @@ struct PtyTerminal::Impl {
   int exit_status = -1;
   int rows = 25;
   int columns = 80;
+  // The test's end of VORRAND_TEST_READY_FD, and the questions asked and
+  // answered so far of each kind ('I' idle, 'W' waiting for a key at all).
+  int ready_socket = -1;
+  std::map<char, std::size_t> asked;
+  std::map<char, std::size_t> answered;
 
   void WriteToChild(const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -100,6 +107,37 @@ struct PtyTerminal::Impl {
   void Drain() {
     while (Pump(0)) {
     }
+  }
+
+  // Asks the program `kind` and waits for its answer, taking in its output
+  // meanwhile so that it never blocks writing to the terminal.
+  bool Ask(char kind, int timeout_ms) {
+    if (ready_socket < 0) return false;
+    const std::size_t number = ++asked[kind];
+    if (send(ready_socket, &kind, 1, MSG_NOSIGNAL) != 1) return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (answered[kind] < number) {
+      const int left = MsUntil(deadline);
+      if (left == 0) return false;
+      pollfd fds[2] = {{ready_socket, POLLIN, 0}, {master, POLLIN, 0}};
+      if (poll(fds, master >= 0 ? 2 : 1, left) <= 0) continue;
+      if ((fds[1].revents & (POLLIN | POLLHUP)) != 0) Pump(0);
+      if ((fds[0].revents & (POLLIN | POLLHUP)) == 0) continue;
+      char answers[64];
+      const ssize_t got = recv(ready_socket, answers, sizeof answers, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        // The program has ended.
+        close(ready_socket);
+        ready_socket = -1;
+        Drain();
+        return false;
+      }
+      for (ssize_t at = 0; at < got; ++at) ++answered[answers[at]];
+    }
+    // The program wrote its screen before it answered.
+    Drain();
+    return true;
   }
 
   bool Reap(bool wait) {
@@ -167,6 +205,15 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::stri
       environment[name] = entry.substr(equals + 1);
     }
   }
+  int program_end = -1;
+  if (options.ready_reports) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0) {
+      impl_->ready_socket = ends[0];
+      program_end = ends[1];
+      environment["VORRAND_TEST_READY_FD"] = std::to_string(program_end);
+    }
+  }
   std::vector<std::string> env_texts;
   for (const auto& [name, value] : environment) env_texts.push_back(name + "=" + value);
   std::vector<char*> envp;
@@ -183,11 +230,13 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::stri
   size.ws_col = static_cast<unsigned short>(options.columns);
   impl_->pid = forkpty(&impl_->master, nullptr, nullptr, &size);
   if (impl_->pid == 0) {
+    if (program_end >= 0) fcntl(program_end, F_SETFD, 0);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   fcntl(impl_->master, F_SETFD, FD_CLOEXEC);
+  if (program_end >= 0) close(program_end);
 
   impl_->vt = vterm_new(options.rows, options.columns);
   vterm_set_utf8(impl_->vt, 1);
@@ -206,6 +255,7 @@ PtyTerminal::~PtyTerminal() {
     impl_->Reap(true);
   }
   if (impl_->master >= 0) close(impl_->master);
+  if (impl_->ready_socket >= 0) close(impl_->ready_socket);
   vterm_free(impl_->vt);
   delete impl_;
 }
@@ -264,7 +314,28 @@ bool PtyTerminal::WaitForText(std::string_view text, int timeout_ms) {
   }
 }
 
+bool PtyTerminal::WaitUntilReady(int timeout_ms) {
+  if (impl_->ready_socket < 0) {
+    WaitUntilQuiet();
+    return Running();
+  }
+  return impl_->Ask('I', timeout_ms);
+}
+
+bool PtyTerminal::WaitUntilWaitingForKey(int timeout_ms) {
+  if (impl_->ready_socket < 0) {
+    WaitUntilQuiet();
+    return Running();
+  }
+  return impl_->Ask('W', timeout_ms);
+}
+
 void PtyTerminal::WaitUntilQuiet(int quiet_ms, int timeout_ms) {
+  if (impl_->ready_socket >= 0) {
+    constexpr int kEscDigitMs = 1000;
+    impl_->Ask(quiet_ms < kEscDigitMs ? 'W' : 'I', std::max(timeout_ms, kWaitTimeoutMs));
+    return;
+  }
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (MsUntil(deadline) > 0 && impl_->master >= 0) {
     if (!impl_->Pump(std::min(quiet_ms, MsUntil(deadline)))) {

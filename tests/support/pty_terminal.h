@@ -1,8 +1,16 @@
 #pragma once
 // Runs a program in a pseudo-terminal under a terminal emulator (libvterm) and
-// lets a test type keys by name, wait for the screen to settle or show a text,
-// and read the characters and PC colours of cells. No fixed sleeps: every wait
-// watches the program's output.
+// lets a test type keys by name, wait for the program to be ready for the
+// next key or for the screen to show a text, and read the characters and PC
+// colours of cells. No fixed sleeps: every wait watches the program.
+//
+// The program learns of the test through VORRAND_TEST_READY_FD, a socket on
+// which its key reader answers "are you waiting for a key?" once it has taken
+// every key sent before the question and nothing is left to read (see
+// screen_curses.cpp). Waiting for that answer replaces waiting for quiet:
+// it ends as soon as the program has acted on the keys, however long that
+// takes on a loaded machine, and never while the program still works or
+// holds a timed notice.
 
 #include <initializer_list>
 #include <string>
@@ -19,10 +27,17 @@ struct PtyOptions {
   // Extra or overriding environment entries "NAME=value"; "NAME=" with
   // nothing after the "=" removes NAME from the environment.
   std::vector<std::string> env;
-  std::string cwd;                   // the child's working directory; empty: inherit
+  std::string cwd;                      // the child's working directory; empty: inherit
   std::string term = "xterm-256color";  // TERM; e.g. "vt100" for a monochrome terminal
-  bool utf8 = true;                  // LANG/LC_ALL C.UTF-8, else C
+  bool utf8 = true;                     // LANG/LC_ALL C.UTF-8, else C
+  // Hands the program the socket of VORRAND_TEST_READY_FD. Off for a program
+  // without the screen kit's key reader.
+  bool ready_reports = true;
 };
+
+// How long a wait for the program may take before the test fails: generous,
+// for sanitizer builds on a loaded machine; a passing test never waits it.
+inline constexpr int kWaitTimeoutMs = 30000;
 
 class PtyTerminal {
  public:
@@ -42,9 +57,23 @@ class PtyTerminal {
   void SendBytes(std::string_view bytes);
 
   // Waits until `text` (UTF-8) stands anywhere on the screen; false on timeout.
-  bool WaitForText(std::string_view text, int timeout_ms = 10000);
-  // Waits until the program has written nothing for `quiet_ms`.
-  void WaitUntilQuiet(int quiet_ms = 200, int timeout_ms = 10000);
+  bool WaitForText(std::string_view text, int timeout_ms = kWaitTimeoutMs);
+  // Waits until the program waits for the next key (ReadKey) with every key
+  // sent so far taken and acted on and nothing left to read, then takes in
+  // all it has written. Not during the timed key wait after an Esc, a timed
+  // notice, a child's run or any other work. False when the program ended or
+  // the time ran out first. Without ready_reports: WaitUntilQuiet().
+  bool WaitUntilReady(int timeout_ms = kWaitTimeoutMs);
+  // As WaitUntilReady, but a timed key wait (ReadKeyWithin, such as the
+  // second after an Esc) counts too: for typing within that time.
+  bool WaitUntilWaitingForKey(int timeout_ms = kWaitTimeoutMs);
+  // With ready_reports, as a quiet of `quiet_ms` did: a quiet shorter than the
+  // second in which the program waits for a digit after an Esc passed within
+  // that second, so it is WaitUntilWaitingForKey; a longer one is
+  // WaitUntilReady. The timeout is at least kWaitTimeoutMs. Without
+  // ready_reports: waits until the program has written nothing for
+  // `quiet_ms`.
+  void WaitUntilQuiet(int quiet_ms = 200, int timeout_ms = kWaitTimeoutMs);
 
   // The characters of row `row` from column `from` to `to` (1-based,
   // inclusive), as UTF-8; an empty cell reads as a blank.
@@ -62,7 +91,7 @@ class PtyTerminal {
 
   // Waits for the child to end; its exit status, or -1 on timeout (the child
   // is then left running), or 128 + the signal when it was killed.
-  int WaitForExit(int timeout_ms = 10000);
+  int WaitForExit(int timeout_ms = kWaitTimeoutMs);
   bool Running();
   void Resize(int columns, int rows);
   void Signal(int signal_number);

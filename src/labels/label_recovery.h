@@ -1,0 +1,69 @@
+#pragma once
+// The recovery file of a label file: the change journal of a run that ended
+// with label changes unsaved (SIGHUP, SIGTERM, a save at quitting that
+// failed), kept so that the next run can replay it through the merge onto
+// the label file as it is then, as an editor keeps its unsaved text on a
+// hang-up.
+//
+// It lies beside the label file, named as the label file with
+// ".vorrand-recovery" appended, or, when that directory cannot be written,
+// in the user's state directory ($XDG_STATE_HOME/vorrand, else
+// ~/.local/state/vorrand) named after the label file's whole host path
+// (Dos::InStateDirectory). At most one of the two is kept: writing one
+// removes the other, so that no change is ever offered twice.
+//
+// The file: the line "VORRAND RECOVERY 1", then each change in journal order
+// as its kind (1 byte), occurrence and occurrence_after (4 bytes each, least
+// significant first), the length of its path (1 byte, at most 80), the path
+// and the 128 bytes of its record as the label file holds them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "labels/label_list.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+
+namespace vorrand {
+
+inline constexpr char kRecoverySuffix[] = ".vorrand-recovery";
+
+// The bytes of the file for `journal`, and back: nullopt when `bytes` are
+// not such a file (a wrong first line, a cut change, an unknown kind, a path
+// longer than 80 bytes).
+std::string EncodeJournal(const std::vector<LabelChange>& journal);
+std::optional<std::vector<LabelChange>> DecodeJournal(std::string_view bytes);
+
+// Writes `journal` as the recovery file of `label_file`, beside it or else in
+// the state directory, each place written whole or not at all; the place
+// written, nullopt when neither could be (or the journal is empty: nothing
+// to keep). Shows nothing, so that it serves after the terminal has gone.
+std::optional<HostFilePath> WriteRecoveryFile(const HostFilePath& label_file,
+                                              const std::vector<LabelChange>& journal);
+
+// Removes the recovery files of `label_file` in both places.
+void RemoveRecoveryFiles(const HostFilePath& label_file);
+
+// What OfferRecovery did.
+enum class RecoveryOffer : std::uint8_t {
+  kNone,        // no recovery file
+  kApplied,     // Y: the changes are in the list and its journal
+  kDiscarded,   // N: the recovery file is removed
+  kUnreadable,  // the file could not be read; it is left where it is
+};
+
+// At start-up, with `labels` just loaded from `label_file` and sorted, and
+// before the first edit: when a recovery file of `label_file` exists (beside
+// it first), asks with AskYesNo "Apply the unsaved label changes of an
+// earlier run ? [Y/N]: ". Y replays its journal through MergeJournal onto
+// the list, which takes the journal as its own (so that a save merges it
+// again if the BBS writes meanwhile); the file stays until the run ends
+// well, so that a run killed before its save loses nothing. N removes it.
+// Nothing is written to the label file. A file that cannot be read: ErrorBox
+// "The unsaved label changes of an earlier run cannot be read - Press any
+// key", and it stays.
+RecoveryOffer OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& labels);
+
+}  // namespace vorrand
