@@ -65,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!on_disk) return 0;
 
   // The same names as files of a real directory, each holding its index.
-  static const fuzz::ScratchDir dir;
-  dir.Clear();
+  const fuzz::ScratchDir& dir = fuzz::EmptyScratchDir();
   dir.MakeDir("d");
   for (std::size_t i = 0; i < hosts.size(); ++i) dir.Write("d/" + hosts[i], std::to_string(i));
   Dos dos({{'C', dir.root()}});

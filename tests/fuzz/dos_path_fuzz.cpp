@@ -37,8 +37,7 @@ bool Within(const std::string& host, const std::string& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorrand;
-  static const fuzz::ScratchDir dir;
-  dir.Clear();
+  const fuzz::ScratchDir& dir = fuzz::EmptyScratchDir();
   dir.Write("c/FILES/A.TXT", "a");
   dir.Write("c/FILES/sub/b.txt", "b");
   dir.Write("c/Mixed Case/x", "x");

@@ -28,8 +28,7 @@ void CheckEnd(int ended, const test::MemoryScreen& screen, const char* stage) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorrand;
-  static const fuzz::ScratchDir dir;
-  dir.Clear();
+  const fuzz::ScratchDir& dir = fuzz::EmptyScratchDir();
   dir.MakeDir("fbbdos/yapp");
   dir.MakeDir("data");
   std::string text;

@@ -79,6 +79,12 @@ std::string ScratchDir::Read(std::string_view relative) const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+const ScratchDir& EmptyScratchDir() {
+  static const ScratchDir dir;
+  dir.Clear();
+  return dir;
+}
+
 void ScratchDir::MakeDir(std::string_view relative) const { fs::create_directories(Path(relative)); }
 
 namespace {

@@ -60,6 +60,9 @@ class ScratchDir {
   std::string root_;
 };
 
+// The fuzz process's scratch directory, emptied for the next input.
+const ScratchDir& EmptyScratchDir();
+
 // Runs `body` with the program's own ends (EndProgram, EndWithRunTimeError)
 // caught: -1 when it returned, else the status the program ended with.
 template <typename Body>

@@ -28,10 +28,9 @@ void CheckValue(const std::string& value, const char* what, bool trimmed_end = t
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorrand;
-  static const fuzz::ScratchDir dir;
   static const bool fbb_set = ::setenv("FBB", "C:\\FBB", 1) == 0;
   FUZZ_CHECK(fbb_set, "FBB set");
-  dir.Clear();
+  const fuzz::ScratchDir& dir = fuzz::EmptyScratchDir();
   dir.Write("FBB/INIT.SRV", std::string(reinterpret_cast<const char*>(data), size));
   Dos dos({{'C', dir.root()}});
   test::MemoryScreen screen;

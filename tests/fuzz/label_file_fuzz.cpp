@@ -29,8 +29,7 @@ bool SameRecords(const std::vector<LabelRecord>& a, const std::vector<LabelRecor
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorrand;
-  static const ScratchDir dir;
-  dir.Clear();
+  const ScratchDir& dir = fuzz::EmptyScratchDir();
   // Any other length ends the program with run-time error 100 before a
   // record is taken: the first byte says whether to try that too.
   FuzzInput input(data, size);
