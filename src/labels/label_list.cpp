@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -16,14 +15,17 @@ namespace {
 
 std::string_view PathOf(const LabelNode* node) { return FieldView(node->record.path); }
 
-// The order of the sort: all 80 bytes of Path as unsigned values. The zero
-// padding makes this the order of the texts themselves.
+// The order of the sort: the Path texts byte by byte as unsigned values, a
+// proper prefix first. Bytes after a text's ending zero (other programs may
+// leave some there) take no part: records of one path keep their order, as
+// the journal, which names records by their text and place among the records
+// of that text, needs when the sort moves records it does not journal.
 int ComparePathFields(const LabelRecord& a, const LabelRecord& b) {
-  return std::memcmp(a.path.data(), b.path.data(), kPathFieldSize);
+  return ComparePaths(FieldView(a.path), FieldView(b.path));
 }
 
 // A record's place in the sort: 32 Path bytes from some depth as four
-// numbers that order as the bytes do (zeros past the end of the field), and
+// numbers that order as the bytes do (zeros past the end of the text), and
 // the record's position in the list, which orders records of equal paths as
 // exchanging neighbours leaves them.
 constexpr std::size_t kKeyBytes = 32;
@@ -33,7 +35,8 @@ struct SortKey {
 };
 
 void LoadKey(SortKey& key, const LabelRecord& record, std::size_t depth) {
-  if (depth + kKeyBytes <= kPathFieldSize) {
+  const std::size_t length = FieldView(record.path).size();
+  if (depth + kKeyBytes <= length) {
     for (std::size_t w = 0; w < key.words.size(); ++w) {
       const char* bytes = record.path.data() + depth + 8 * w;
       std::uint64_t word = 0;
@@ -46,7 +49,7 @@ void LoadKey(SortKey& key, const LabelRecord& record, std::size_t depth) {
     std::uint64_t word = 0;
     for (std::size_t b = 0; b < 8; ++b) {
       const std::size_t at = depth + 8 * w + b;
-      word = word << 8 | (at < kPathFieldSize ? static_cast<unsigned char>(record.path[at]) : 0u);
+      word = word << 8 | (at < length ? static_cast<unsigned char>(record.path[at]) : 0u);
     }
     key.words[w] = word;
   }

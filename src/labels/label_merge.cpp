@@ -1,7 +1,6 @@
 #include "labels/label_merge.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "util/text.h"
@@ -10,12 +9,11 @@ namespace vorrand {
 
 namespace {
 
-// The order of the label list's sort: all 80 bytes of Path. It is also the
-// order of the Path texts, and it keeps the records of one text together
-// (each has its zero at the same place), ordered by the bytes after the zero
-// just as the list counted them.
+// The order of the label list's sort: the Path texts, bytes after the zero
+// taking no part, so that the records of one text keep the order in which
+// the list counted them.
 bool PathFieldLess(const LabelRecord& a, const LabelRecord& b) {
-  return std::memcmp(a.path.data(), b.path.data(), kPathFieldSize) < 0;
+  return ComparePaths(FieldView(a.path), FieldView(b.path)) < 0;
 }
 
 // The order the journal names records in: the Path texts alone, so that a

@@ -16,12 +16,21 @@ namespace vorrand {
 
 namespace {
 
+EndHook end_hook = nullptr;
+
+[[noreturn]] void Exit(int status) {
+  if (end_hook != nullptr) end_hook(status);
+  std::exit(status);
+}
+
 std::vector<EndGuard*>& LiveGuards() {
   static std::vector<EndGuard*> guards;
   return guards;
 }
 
 }  // namespace
+
+void SetEndHookForFuzzing(EndHook hook) { end_hook = hook; }
 
 EndGuard::EndGuard(std::function<void()> undo) : undo_(std::move(undo)) {
   LiveGuards().push_back(this);
@@ -46,7 +55,7 @@ void RunEndGuards() {
 void EndProgram(int status) {
   RunEndGuards();
   curses_internal::RestoreTerminal();
-  std::exit(status);
+  Exit(status);
 }
 
 void EndWithRunTimeError(DosError error) {
@@ -55,7 +64,7 @@ void EndWithRunTimeError(DosError error) {
   const int code = static_cast<int>(error);
   curses_internal::WriteLastLine("Runtime error " + std::to_string(code) + ": " +
                                  DosErrorText(error));
-  std::exit(code);
+  Exit(code);
 }
 
 void EndOnSignal(int signal_number) {

@@ -57,6 +57,14 @@ bool EndSignalsDeferred();
 // DOS run-time does); installed with std::set_new_handler by main.
 [[noreturn]] void EndOutOfMemory();
 
+// For the fuzz targets: `hook` (nullptr again for none) is called with the
+// status by EndProgram and EndWithRunTimeError once the terminal is restored
+// and the line written, in place of ending the process, so that a run of a
+// reader that ends the program can be checked and the next run started. The
+// hook must not return (the fuzz targets throw).
+using EndHook = void (*)(int status);
+void SetEndHookForFuzzing(EndHook hook);
+
 // The text of a DOS error code for messages ("File not found", ...).
 const char* DosErrorText(DosError error);
 

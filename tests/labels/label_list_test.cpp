@@ -275,17 +275,21 @@ TEST(SortLabelListTest, OrdersByUnsignedBytesWithAPrefixFirstAndNoFoldingOfCase)
                                       "C:\\F\\Z", "C:\\F\\a.txt", "C:\\F\\\x82T\x82"}));
 }
 
-TEST(SortLabelListTest, ComparesAllEightyPathBytes) {
-  // Bytes after the zero that ends a Path take part in the comparison, as the
-  // exchange sort compares the whole field.
-  LabelRecord later = MakeRecord("C:\\SAME", "later");
-  later.path[60] = 'x';
-  LabelRecord earlier = MakeRecord("C:\\SAME", "earlier");
+TEST(SortLabelListTest, ComparesThePathTextsAlone) {
+  // Bytes after the zero that ends a Path take no part: records of one path
+  // keep the order they had, as the journal that counts them expects.
+  LabelRecord first = MakeRecord("C:\\SAME", "first");
+  first.path[60] = 'x';
+  LabelRecord longer = MakeRecord("C:\\SAME.", "longer");
   LabelList labels;
-  labels.AppendLoaded(later);
-  labels.AppendLoaded(earlier);
+  labels.AppendLoaded(longer);
+  labels.AppendLoaded(first);
+  labels.AppendLoaded(MakeRecord("C:\\SAME", "second"));
   labels.SortByPath();
-  EXPECT_EQ(LabelOf(labels.cursor()), "earlier");
+  EXPECT_EQ(LabelOf(labels.cursor()), "first");
+  EXPECT_EQ(LabelOf(labels.cursor()->next), "second");
+  EXPECT_EQ(LabelOf(labels.cursor()->next->next), "longer");
+  EXPECT_EQ(labels.cursor()->record.path[60], 'x');  // kept as it was
 }
 
 TEST(SortLabelListTest, ShowsItsNoticeAlsoForAnEmptyList) {

@@ -54,7 +54,8 @@ TEST(LabelMergeTextTest, AnEditOfARecordWithBytesAfterItsPathIsMergedIntoTheChan
 
 TEST(LabelMergeTextTest, RecordsOfOneTextAreCountedInTheOrderOfTheSortedList) {
   // Three records of one text, told apart only by the bytes after it: the
-  // list and the merge both count them in the order of all 80 bytes.
+  // list and the merge both count them in the order they stand in, which the
+  // sort keeps.
   const std::vector<LabelRecord> loaded = {WithTail("C:\\A", "z", "z"), MakeRecord("C:\\A", "none"),
                                            WithTail("C:\\A", "m", "m"), MakeRecord("C:\\B", "b")};
   LabelList labels;
@@ -62,8 +63,8 @@ TEST(LabelMergeTextTest, RecordsOfOneTextAreCountedInTheOrderOfTheSortedList) {
   labels.SortByPath();
   labels.LabelCursorFirst();
   LabelNode* second = labels.cursor()->next;
-  ASSERT_EQ(FieldText(second->record.label), "m");
-  labels.SetLabel(second, "m edited");
+  ASSERT_EQ(FieldText(second->record.label), "none");
+  labels.SetLabel(second, "none edited");
   labels.Insert(second, MakeRecord("C:\\A", "new"));
 
   EXPECT_EQ(FileBytes(MergeJournal(loaded, labels.journal())), FileBytes(test::RecordsOf(labels)));
