@@ -86,6 +86,18 @@ TEST_F(RecoveryTest, AHangUpKeepsTheChangesAndTheNextRunAppliesThemOnYes) {
   EXPECT_FALSE(bbs_.tree().Exists(kRecoveryFile)) << "applied and saved: done with";
 }
 
+TEST_F(RecoveryTest, ADroppedConnectionKeepsTheChanges) {
+  auto vt = StartAndEdit(bbs_);
+  vt->HangUp();
+  EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
+  ASSERT_TRUE(bbs_.tree().Exists(kRecoveryFile));
+
+  vt = bbs_.Start();
+  ASSERT_TRUE(vt->WaitForText(kQuestion));
+  vt->SendKeys({"y"});
+  ASSERT_TRUE(vt->WaitForText("Alpha!"));
+}
+
 TEST_F(RecoveryTest, NoAtTheNextStartDiscardsTheChangesOfASigterm) {
   const std::string before = bbs_.ReadLabelFile();
   {
