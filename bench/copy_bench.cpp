@@ -4,8 +4,10 @@
 //
 // - copy I/O: one file of 100 MB copied by CopyEntry, beside cp;
 // - 100 files of 10 KB copied by the copy command (F5) into a directory of
-//   20,000 entries, beside the same into an empty directory (the per-file
-//   cost should not depend on the destination's size), and cp of the files;
+//   20,000 entries, beside the same into an empty directory, and cp of the
+//   files; and the cost per file beyond the first (the command of 100 less
+//   a command of one, over 99), which should not depend on the
+//   destination's size;
 // - a move of the 100 MB file within one file system by MoveEntry, beside mv.
 //
 // Figures are the best of several runs.
@@ -159,12 +161,21 @@ void BenchLargeCopy(const fs::path& root, vorrand::Dos& dos) {
   fs::remove_all(root / "BIG");
 }
 
-// The best time of the copy command copying the small files into `dos_dir`,
-// emptied of them between rounds.
-double CopyCommandMs(vorrand::Dos& dos, const fs::path& target, const std::string& dos_dir) {
+// The best time of the copy command copying the first `files` small files
+// into `dos_dir`, emptied of them between rounds.
+double CopyCommandMs(vorrand::Dos& dos, const fs::path& target, const std::string& dos_dir,
+                     int files) {
   AnsweringScreen screen(dos_dir);
   Browsed browsed;
-  Browse(screen, dos, "C:\\SMALL\\", browsed, true);
+  Browse(screen, dos, "C:\\SMALL\\", browsed, false);
+  int tagged = 0;
+  for (vorrand::DirEntry* entry = browsed.list.FirstEntry(); entry != nullptr && tagged < files;
+       entry = entry->next) {
+    if (entry->data.is_directory()) continue;
+    entry->tagged = 1;
+    ++tagged;
+  }
+  browsed.view.tagged_count = static_cast<std::int16_t>(tagged);
   double best = 1e18;
   for (int round = 0; round < kRounds; ++round) {
     for (int i = 0; i < kSmallFiles; ++i) fs::remove(target / ("S" + std::to_string(i) + ".DAT"));
@@ -172,7 +183,6 @@ double CopyCommandMs(vorrand::Dos& dos, const fs::path& target, const std::strin
     vorrand::CopyCommand(screen, dos, browsed.labels, browsed.view, browsed.list);
     best = std::min(best, MillisecondsSince(start));
   }
-  if (!fs::exists(target / "S99.DAT")) std::printf("the copy into %s failed\n", dos_dir.c_str());
   return best;
 }
 
@@ -186,16 +196,38 @@ void BenchManyCopies(const fs::path& root, vorrand::Dos& dos) {
   }
   fs::create_directories(root / "EMPTY");
   MakeAreaFiles(root / "CROWDED", kCrowdedEntries);
-  const double empty_ms = CopyCommandMs(dos, root / "EMPTY", "C:\\EMPTY\\");
-  const double crowded_ms = CopyCommandMs(dos, root / "CROWDED", "C:\\CROWDED\\");
+  const double empty_ms = CopyCommandMs(dos, root / "EMPTY", "C:\\EMPTY\\", kSmallFiles);
+  const double crowded_ms = CopyCommandMs(dos, root / "CROWDED", "C:\\CROWDED\\", kSmallFiles);
+  if (!fs::exists(root / "CROWDED" / "S99.DAT")) std::printf("the copy failed\n");
+  // A command of one file: what the command costs once, the listing of the
+  // destination included; the rest of the 100 is the cost per file.
+  const double empty_one_ms = CopyCommandMs(dos, root / "EMPTY", "C:\\EMPTY\\", 1);
+  const double crowded_one_ms = CopyCommandMs(dos, root / "CROWDED", "C:\\CROWDED\\", 1);
+  const double empty_per_file = (empty_ms - empty_one_ms) / (kSmallFiles - 1);
+  const double crowded_per_file = (crowded_ms - crowded_one_ms) / (kSmallFiles - 1);
+  // cp into an empty directory and into the crowded one: what the file
+  // system itself charges for a large directory.
   fs::create_directories(root / "CP");
+  std::vector<std::string> cp_crowded_args = cp_args;
   cp_args.push_back((root / "CP").string());
-  double cp_ms = 1e18;
-  for (int round = 0; round < kRounds; ++round) cp_ms = std::min(cp_ms, RunMs(cp_args));
+  cp_crowded_args.push_back((root / "CROWDED").string());
+  double cp_ms = 1e18, cp_crowded_ms = 1e18;
+  for (int round = 0; round < kRounds; ++round) {
+    cp_ms = std::min(cp_ms, RunMs(cp_args));
+    for (int i = 0; i < kSmallFiles; ++i) {
+      fs::remove(root / "CROWDED" / ("S" + std::to_string(i) + ".DAT"));
+    }
+    cp_crowded_ms = std::min(cp_crowded_ms, RunMs(cp_crowded_args));
+  }
   std::printf(
       "copy of %d files of 10 KB  into 20,000 entries %8.2f ms   into an empty directory %8.2f ms"
-      "   ratio %5.2f   (cp %6.2f ms)\n",
-      kSmallFiles, crowded_ms, empty_ms, crowded_ms / empty_ms, cp_ms);
+      "   ratio %5.2f\n"
+      "  cp of the files            into 20,000 entries %8.2f ms   into an empty directory %8.2f ms"
+      "   ratio %5.2f\n"
+      "  per file after the first   into 20,000 entries %8.3f ms   into an empty directory %8.3f ms"
+      "   ratio %5.2f\n",
+      kSmallFiles, crowded_ms, empty_ms, crowded_ms / empty_ms, cp_crowded_ms, cp_ms,
+      cp_crowded_ms / cp_ms, crowded_per_file, empty_per_file, crowded_per_file / empty_per_file);
 }
 
 }  // namespace

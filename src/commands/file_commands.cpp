@@ -13,7 +13,6 @@
 namespace vorrand {
 namespace {
 
-constexpr std::size_t kCopyBlockBytes = 2048;
 constexpr int kDestinationWidth = 40;
 
 constexpr int kQuestionColumn = 22;
@@ -102,7 +101,8 @@ void RefuseEntry(Screen& screen, std::string_view notice) {
   TimedNotice(screen, notice);
 }
 
-// Copies `source_path` to `target_path` block by block. True when the whole
+// Copies `source_path` to `target_path` (in the source's host spelling when
+// the target is new), by the host's own copy where it can. True when the whole
 // file was written and both files closed cleanly; the progress notice is then
 // still open. On false the progress notice is closed, the failure has been
 // shown, and a target left incomplete has been removed.
@@ -126,24 +126,13 @@ bool CopyFileBlocks(Screen& screen, Dos& dos, const std::string& source_path,
     RefuseEntry(screen, same_directory_notice);
     return false;
   }
-  DosResult<DosFile> target = dos.Create(target_path);
+  DosResult<DosFile> target = dos.CreateCopyOf(target_path, source_path);
   if (!target.ok()) {
     RefuseEntry(screen, cannot_create);
     return false;
   }
 
-  std::array<char, kCopyBlockBytes> buffer;
-  bool complete = true;
-  while (complete) {
-    const DosResult<std::size_t> read = source.value.Read(buffer);
-    if (!read.ok()) {
-      complete = false;
-    } else if (read.value == 0) {
-      break;
-    } else if (target.value.Write(std::string_view(buffer.data(), read.value)) != DosError::kNone) {
-      complete = false;
-    }
-  }
+  const bool complete = target.value.CopyFrom(source.value) == DosError::kNone;
   const DosError target_closed = target.value.Close();
   const DosError source_closed = source.value.Close();
   if (complete && target_closed == DosError::kNone && source_closed == DosError::kNone) {
@@ -170,6 +159,19 @@ bool TransferEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
     RefuseEntry(screen, "Path too long: " + target_path);
     return false;
   }
+  // On one host file system a move is a rename; the file's date and time
+  // become those of the move, as a copy's are. Wherever that cannot be done
+  // (another file system, a name that exists, a file that the copy would
+  // refuse), the file is copied and the source erased.
+  const auto moved = [&] {
+    if (entry.label != nullptr) {
+      labels.SetPath(entry.label, target_path);
+      view.dirty = true;
+    }
+    screen.CloseWindow();
+    return true;
+  };
+  if (move && dos.MoveFile(source_path, target_path) == DosError::kNone) return moved();
   if (!CopyFileBlocks(screen, dos, source_path, target_path,
                       move ? kMoveSameDirectory : kCopySameDirectory)) {
     return false;
@@ -186,12 +188,7 @@ bool TransferEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
     RefuseEntry(screen, "Cannot delete: " + name);
     return false;
   }
-  if (entry.label != nullptr) {
-    labels.SetPath(entry.label, target_path);
-    view.dirty = true;
-  }
-  screen.CloseWindow();
-  return true;
+  return moved();
 }
 
 void TransferCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list,
@@ -206,6 +203,9 @@ void TransferCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& vie
     TimedNotice(screen, move ? kMoveSameDirectory : kCopySameDirectory);
     return;
   }
+  // The destination is listed once for the whole command, not once for
+  // each new name.
+  const DosListingScope listings(dos);
   for (DirEntry* entry : SelectedEntries(view, list)) {
     if (move) {
       MoveEntry(screen, dos, labels, view, *entry, destination);

@@ -63,9 +63,10 @@ bool IsSameDirectory(const Dos& dos, const ViewState& view, std::string_view des
 // cleared and the dirty flag set. "Cannot delete: " + name when the erase is
 // refused; the record then stays.
 bool DeleteEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry);
-// Copies the file to destination + name in 2,048-byte blocks, overwriting a
-// file there. A labelled file gets a second record appended after the last
-// node (same label bytes, NowStamp, zero Reserved). Refusals: "Cannot
+// Copies the file to destination + name (by the host's own copy where it
+// can, else in large blocks), overwriting a file there; a new file takes the
+// source's host spelling ("keps.zip" stays "keps.zip"). A labelled file gets a second record
+// appended after the last node (same label bytes, NowStamp, zero Reserved). Refusals: "Cannot
 // create: " (source not openable for reading and writing, destination not
 // creatable), "Cannot write: " (a read, write or close failure; the partial
 // destination is removed), "Path too long: " (the new path of a labelled
@@ -74,7 +75,10 @@ bool DeleteEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, D
 bool CopyEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirEntry& entry,
                std::string_view destination);
 // As CopyEntry, then erases the source and points the record's Path at the
-// new file (Label, Stamp, Reserved and the node's place kept). A source that
+// new file (Label, Stamp, Reserved and the node's place kept). Where the
+// destination is new and on the source's host file system, the file is
+// renamed there instead, with the same result: its date and time become
+// those of the move. A source that
 // cannot be erased gives "Cannot delete: " + name, and the move then counts
 // as a copy: the copy gets a record as CopyEntry gives it. Any failure of
 // the copy keeps the source and its record.

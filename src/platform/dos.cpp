@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
@@ -26,6 +28,10 @@ constexpr std::int64_t kMaxDosSize = 2'147'483'647;
 constexpr std::int64_t kEndMarkWindow = 128;
 constexpr std::size_t kMaxTextLine = 255;
 constexpr char kCtrlZ = '\x1A';
+// The most one call of the kernel's copy takes, and the blocks of a copy
+// that goes through this process.
+constexpr std::size_t kKernelCopyBytes = std::size_t{1} << 30;
+constexpr std::size_t kCopyBlockBytes = std::size_t{1} << 20;
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
@@ -228,6 +234,42 @@ DosError DosFile::Write(std::string_view bytes) {
   return error;
 }
 
+DosError DosFile::CopyFrom(DosFile& source) {
+  if (fd_ < 0 || source.fd_ < 0) return DosError::kAccessDenied;
+  DosError error = DosError::kNone;
+  if (!source.pending_.empty()) {
+    error = Write(std::exchange(source.pending_, std::string()));
+    if (error != DosError::kNone) return error;
+  }
+  // The kernel copies without the data passing through this process; where
+  // it cannot (another file system on an older kernel, a file system without
+  // it), blocks are read and written. It may also report nothing copied for
+  // files whose size it does not know: then the blocks go on.
+  bool kernel_copy = true;
+  while (kernel_copy) {
+    const ssize_t count = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, kKernelCopyBytes, 0);
+    if (count > 0) continue;
+    if (count == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
+        errno == EPERM || errno == ETXTBSY || errno == EBADF) {
+      kernel_copy = false;
+      break;
+    }
+    error = WriteErrorFromErrno(errno);
+    if (write_error_ == DosError::kNone) write_error_ = error;
+    return error;
+  }
+  std::vector<char> buffer(kCopyBlockBytes);
+  while (true) {
+    const DosResult<std::size_t> got = source.Read(buffer);
+    if (!got.ok()) return DosError::kAccessDenied;
+    if (got.value == 0) return DosError::kNone;
+    error = Write(std::string_view(buffer.data(), got.value));
+    if (error != DosError::kNone) return error;
+  }
+}
+
 DosResult<std::optional<std::string>> DosFile::ReadLine() {
   if (fd_ < 0) return {std::nullopt, DosError::kAccessDenied};
   if (at_text_end_) return {std::nullopt, DosError::kNone};
@@ -288,6 +330,13 @@ DosResult<std::int64_t> DosFile::Size() const {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {0, DosError::kAccessDenied};
   return {static_cast<std::int64_t>(st.st_size), DosError::kNone};
+}
+
+DosResult<HostIdentity> DosFile::Identity() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {{}, DosError::kAccessDenied};
+  return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+          DosError::kNone};
 }
 
 DosResult<std::int64_t> DosFile::Position() const {
@@ -600,10 +649,12 @@ struct Dos::Impl {
   // stay fast. With `exact_name` the listing comes first, so that the
   // component carries the DOS name the listing shows; a directory that
   // cannot be listed still resolves through the spellings.
-  static std::optional<Component> Resolve(const std::string& dir, const std::string& dos,
-                                          bool exact_name) {
+  // `host_spelling`, when given, is tried after those spellings: the
+  // spelling a copy or a move takes from its source.
+  std::optional<Component> Resolve(const std::string& dir, const std::string& dos, bool exact_name,
+                                   std::string_view host_spelling = {}) const {
     const auto from_listing = [&]() -> std::optional<std::optional<Component>> {
-      DosNameLookup lookup = FindDosNameIn(dir, dos);
+      DosNameLookup lookup = FindName(dir, dos);
       if (!lookup.listed) return std::nullopt;
       if (!lookup.entry) return std::optional<Component>();
       return Component{std::move(lookup.entry->dos_name), std::move(lookup.entry->host_name)};
@@ -611,22 +662,111 @@ struct Dos::Impl {
     if (exact_name) {
       if (std::optional<std::optional<Component>> listed = from_listing()) return *listed;
     }
-    const auto by_spelling = [&](std::string_view spelling) -> std::optional<Component> {
-      std::string host = Cp437ToUtf8(spelling);
+    const auto by_host_name = [&](std::string host) -> std::optional<Component> {
       struct stat st;
       if (::lstat(JoinHost(dir, host).c_str(), &st) != 0) return std::nullopt;
       std::string dos_name = NameEntries({host})[0].dos_name;
       return Component{std::move(dos_name), std::move(host)};
     };
-    if (std::optional<Component> found = by_spelling(dos)) return found;
+    if (std::optional<Component> found = by_host_name(Cp437ToUtf8(dos))) return found;
     if (const std::string lower = LowerDos(dos); lower != dos) {
-      if (std::optional<Component> found = by_spelling(lower)) return found;
+      if (std::optional<Component> found = by_host_name(Cp437ToUtf8(lower))) return found;
+    }
+    if (!host_spelling.empty() && NameKey(host_spelling) == UpperDos(dos)) {
+      if (std::optional<Component> found = by_host_name(std::string(host_spelling))) return found;
     }
     if (exact_name) return std::nullopt;
     return from_listing().value_or(std::nullopt);
   }
 
-  DosResult<Located> Locate(std::string_view path, bool exact_names) const {
+  // Listings kept while listings are kept (see BeginKeepingListings): the
+  // host names of a directory by NameKey, and the directory's identity and
+  // time when they were listed or last brought up to date.
+  struct KeptListing {
+    HostIdentity identity;
+    std::int64_t modified_ns = 0;
+    std::unordered_map<std::string, std::vector<std::string>> by_key;
+  };
+  int keeping_listings = 0;
+  mutable std::unordered_map<std::string, KeptListing> listings;
+
+  static void Stamp(KeptListing& kept, const struct stat& st) {
+    kept.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    kept.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                       static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  }
+
+  static bool SameStamp(const KeptListing& kept, const struct stat& st) {
+    KeptListing now;
+    Stamp(now, st);
+    return now.identity == kept.identity && now.modified_ns == kept.modified_ns;
+  }
+
+  // FindDosNameIn, answered from the kept listing of `dir` when listings are
+  // kept; the directory is listed again when its time or identity changed.
+  DosNameLookup FindName(const std::string& dir, std::string_view dos) const {
+    struct stat st;
+    if (keeping_listings == 0 || !StatHost(dir, &st)) return FindDosNameIn(dir, dos);
+    auto [it, made] = listings.try_emplace(dir);
+    KeptListing& kept = it->second;
+    if (made || !SameStamp(kept, st)) {
+      // The time is taken before the listing: a change while it runs shows
+      // at the next lookup.
+      kept = KeptListing();
+      Stamp(kept, st);
+      DIR* listing = ::opendir(dir.c_str());
+      if (listing == nullptr) {
+        listings.erase(it);
+        return {};
+      }
+      while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        kept.by_key[NameKey(name)].emplace_back(name);
+      }
+      ::closedir(listing);
+    }
+    const DosNameQuery query(dos);
+    if (query.ByKeyOnly()) {
+      const auto found = kept.by_key.find(query.key());
+      return query.Find(found == kept.by_key.end() ? std::vector<std::string>() : found->second);
+    }
+    std::vector<std::string> candidates;
+    for (const auto& [key, names] : kept.by_key) {
+      for (const std::string& name : names) {
+        if (query.Wants(name)) candidates.push_back(name);
+      }
+    }
+    return query.Find(std::move(candidates));
+  }
+
+  // Brings the kept listing of the directory holding `host_path` up to date
+  // after this Dos made (`made`) or removed the entry: the directory's new
+  // time is its own change.
+  void NoteEntry(const std::string& host_path, bool made) const {
+    if (keeping_listings == 0) return;
+    const std::size_t slash = host_path.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
+    const auto it = listings.find(dir);
+    if (it == listings.end()) return;
+    struct stat st;
+    if (!StatHost(dir, &st)) {
+      listings.erase(it);
+      return;
+    }
+    const std::string name = host_path.substr(slash + 1);
+    std::vector<std::string>& names = it->second.by_key[NameKey(name)];
+    const auto known = std::find(names.begin(), names.end(), name);
+    if (made && known == names.end()) names.push_back(name);
+    if (!made && known != names.end()) names.erase(known);
+    Stamp(it->second, st);
+  }
+
+  // `new_host_name`, when given, is the host spelling the last component
+  // takes when it names nothing yet and is the same name but for case.
+  DosResult<Located> Locate(std::string_view path, bool exact_names,
+                            std::string_view new_host_name = {}) const {
     DosResult<ParsedPath> parsed = Parse(path);
     if (!parsed.ok()) return {{}, parsed.error};
     Located located;
@@ -640,13 +780,16 @@ struct Dos::Impl {
       Component& component = located.components[i];
       const bool last = i + 1 == located.components.size();
       if (component.host.empty()) {
-        std::optional<Component> found = Resolve(dir, component.dos, exact_names);
+        std::optional<Component> found =
+            Resolve(dir, component.dos, exact_names, last ? new_host_name : std::string_view());
         if (found) {
           component = std::move(*found);
         } else if (!last) {
           return {{}, DosError::kPathNotFound};
         } else {
-          component.host = Cp437ToUtf8(component.dos);
+          const bool same_name =
+              !new_host_name.empty() && NameKey(new_host_name) == UpperDos(component.dos);
+          component.host = same_name ? std::string(new_host_name) : Cp437ToUtf8(component.dos);
           last_found = false;
         }
       }
@@ -679,8 +822,9 @@ struct Dos::Impl {
   // The host path of a file to be written, created when it does not exist:
   // a new name without wildcards, not a drive's root, and an existing file
   // that may be written.
-  DosResult<std::string> LocateForWriting(std::string_view path) const {
-    DosResult<Located> located = Locate(path, false);
+  DosResult<std::string> LocateForWriting(std::string_view path,
+                                          std::string_view new_host_name = {}) const {
+    DosResult<Located> located = Locate(path, false, new_host_name);
     if (!located.ok()) return {std::string(), located.error};
     if (const DosError error = located.value.CheckNewName(); error != DosError::kNone) {
       return {std::string(), error};
@@ -878,10 +1022,59 @@ DosResult<DosFile> Dos::Open(std::string_view path, bool write) {
   return Impl::OpenExisting(located.value.host_path, write);
 }
 
-DosResult<DosFile> Dos::Create(std::string_view path) {
-  DosResult<std::string> host = impl_->LocateForWriting(path);
+DosResult<DosFile> Dos::Create(std::string_view path) { return CreateCopyOf(path, {}); }
+
+DosResult<DosFile> Dos::CreateCopyOf(std::string_view path, std::string_view model) {
+  std::string spelling;
+  if (!model.empty()) {
+    DosResult<Located> located = impl_->Locate(model, false);
+    if (located.ok() && located.value.exists && !located.value.components.empty()) {
+      spelling = std::move(located.value.components.back().host);
+    }
+  }
+  DosResult<std::string> host = impl_->LocateForWriting(path, spelling);
   if (!host.ok()) return {DosFile(), host.error};
-  return impl_->OpenHost(host.value, O_RDWR | O_CREAT | O_TRUNC, DosError::kPathNotFound);
+  DosResult<DosFile> opened =
+      impl_->OpenHost(host.value, O_RDWR | O_CREAT | O_TRUNC, DosError::kPathNotFound);
+  if (opened.ok()) impl_->NoteEntry(host.value, /*made=*/true);
+  return opened;
+}
+
+DosError Dos::MoveFile(std::string_view source, std::string_view target) {
+  DosResult<Located> from = impl_->Locate(source, false);
+  if (!from.ok()) return from.error;
+  if (!from.value.exists || from.value.components.empty()) return DosError::kFileNotFound;
+  const std::string& from_host = from.value.host_path;
+  struct stat st;
+  if (::lstat(from_host.c_str(), &st) != 0) return DosError::kFileNotFound;
+  // What a copy and an erase would refuse or treat otherwise is not renamed:
+  // a read-only file, a link, a file of several names.
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || IsReadOnly(st) ||
+      ::access(from_host.c_str(), W_OK) != 0) {
+    return DosError::kAccessDenied;
+  }
+  DosResult<Located> to = impl_->Locate(target, false, from.value.components.back().host);
+  if (!to.ok()) return to.error;
+  if (const DosError error = to.value.CheckNewName(); error != DosError::kNone) return error;
+  if (to.value.components.empty()) return DosError::kAccessDenied;
+  if (to.value.exists) return DosError::kFileExists;
+  const std::string& to_host = to.value.host_path;
+  // A name made meanwhile by another program is never replaced.
+  if (::renameat2(AT_FDCWD, from_host.c_str(), AT_FDCWD, to_host.c_str(), RENAME_NOREPLACE) != 0) {
+    return errno == EXDEV ? DosError::kNotSameDevice
+                          : ErrorFromErrno(errno, DosError::kAccessDenied);
+  }
+  impl_->NoteEntry(from_host, /*made=*/false);
+  impl_->NoteEntry(to_host, /*made=*/true);
+  // A copy is written now: so is the moved file's date and time.
+  (void)::utimensat(AT_FDCWD, to_host.c_str(), nullptr, 0);
+  return DosError::kNone;
+}
+
+void Dos::BeginKeepingListings() { ++impl_->keeping_listings; }
+
+void Dos::EndKeepingListings() {
+  if (impl_->keeping_listings > 0 && --impl_->keeping_listings == 0) impl_->listings.clear();
 }
 
 DosResult<DosFile> Dos::CreateNew(std::string_view path) {
@@ -971,7 +1164,9 @@ DosError Dos::Erase(std::string_view path) {
   DosResult<Located> located = impl_->Locate(path, false);
   if (!located.ok()) return located.error;
   if (!located.value.exists) return DosError::kFileNotFound;
-  return Impl::EraseAt(located.value.host_path);
+  const DosError error = Impl::EraseAt(located.value.host_path);
+  if (error == DosError::kNone) impl_->NoteEntry(located.value.host_path, /*made=*/false);
+  return error;
 }
 
 DosError Dos::Impl::EraseAt(const std::string& host) {
@@ -1061,7 +1256,7 @@ DosResult<std::string> Dos::HostPath(std::string_view path) const {
   for (Component& component : parsed.value.components) {
     if (component.host.empty()) {
       std::optional<Component> found =
-          resolving ? Impl::Resolve(host, component.dos, false) : std::nullopt;
+          resolving ? impl_->Resolve(host, component.dos, false) : std::nullopt;
       if (found) {
         component.host = std::move(found->host);
       } else {

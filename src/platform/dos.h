@@ -30,6 +30,7 @@ enum class DosError : std::uint8_t {
   kAccessDenied = 5,
   kInvalidDrive = 15,
   kCurrentDirectory = 16,
+  kNotSameDevice = 17,
   kNoMoreFiles = 18,
   kFileExists = 80,
   kReadPastEnd = 100,
@@ -121,6 +122,11 @@ class DosFile {
   [[nodiscard]] DosResult<std::size_t> Read(std::span<char> buffer);
   // Writes all bytes; a short write is kDiskFull.
   [[nodiscard]] DosError Write(std::string_view bytes);
+  // Writes the rest of `source`, from its position to its end, at this
+  // file's position: by the host's own copy where it can, else in large
+  // blocks. A failure to read `source` is kAccessDenied; failures to write
+  // are those of Write, and count as Write's for a replacement.
+  [[nodiscard]] DosError CopyFrom(DosFile& source);
   // Text: the next line without its line end (CR LF, LF or CR LF before EOF),
   // nullopt at the end of the file or at a Ctrl-Z byte, which ends DOS text.
   // A line longer than 255 bytes gives its first 255; the rest is skipped.
@@ -130,6 +136,9 @@ class DosFile {
   // Current size and position in bytes.
   [[nodiscard]] DosResult<std::int64_t> Size() const;
   [[nodiscard]] DosResult<std::int64_t> Position() const;
+  // The host identity of the open file, to tell later whether its name still
+  // names it.
+  [[nodiscard]] DosResult<HostIdentity> Identity() const;
   // Sets the file's packed DOS date and time (kAccessDenied when read-only).
   [[nodiscard]] DosError SetPackedTime(std::uint32_t packed_time);
   // Cuts the file to `size` bytes and puts the position there: takes back a
@@ -242,6 +251,21 @@ class Dos {
   // read-only or a directory). A new name holding "*" or "?" is refused with
   // kPathNotFound, here and in every call below that creates an entry.
   [[nodiscard]] DosResult<DosFile> Create(std::string_view path);
+  // Create for a copy of the file `model`: a last component that names
+  // nothing yet is made in `model`'s host spelling when the two names are
+  // the same but for case (a copy of "keps.zip" is "keps.zip" again, and
+  // shows the same DOS name as before).
+  [[nodiscard]] DosResult<DosFile> CreateCopyOf(std::string_view path, std::string_view model);
+  // Moves the file `source` to `target`, a name that does not exist yet, by
+  // renaming it on the host, and sets its date and time to now, so that the
+  // result is that of copying it there and erasing it; the new name takes
+  // the source's host spelling as CreateCopyOf does. Only a plain file is
+  // renamed: one that may be written, of one host link, not a symbolic link.
+  // Any error leaves both names as they were, and the caller copies and
+  // erases instead: kNotSameDevice when the two lie on different host file
+  // systems, kFileExists when `target` exists, kAccessDenied when the file
+  // is not a plain one or the host refuses the rename.
+  [[nodiscard]] DosError MoveFile(std::string_view source, std::string_view target);
   // Creates a file that must not exist yet: kFileExists when it does.
   [[nodiscard]] DosResult<DosFile> CreateNew(std::string_view path);
   // Opens a text file for appending, creating it empty when it does not
@@ -330,6 +354,14 @@ class Dos {
   // file to be created.
   [[nodiscard]] DosResult<std::string> HostSpelledPath(std::string_view path) const;
 
+  // While the count of these calls is above that of EndKeepingListings, the
+  // directory listings that resolving new names takes are kept and brought
+  // up to date with the files this Dos makes, so that making many files in
+  // one large directory lists it once; a directory whose time shows another
+  // change is listed again. DosListingScope holds this for a block.
+  void BeginKeepingListings();
+  void EndKeepingListings();
+
   // The local date and time.
   static DosClock Now();
   // Host nanoseconds since the epoch, to compare with FileFacts::modified_ns.
@@ -338,6 +370,19 @@ class Dos {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// Keeps the listings of `dos` while it lives (see BeginKeepingListings): a
+// command that makes many files holds one.
+class DosListingScope {
+ public:
+  explicit DosListingScope(Dos& dos) : dos_(dos) { dos_.BeginKeepingListings(); }
+  ~DosListingScope() { dos_.EndKeepingListings(); }
+  DosListingScope(const DosListingScope&) = delete;
+  DosListingScope& operator=(const DosListingScope&) = delete;
+
+ private:
+  Dos& dos_;
 };
 
 }  // namespace vorrand

@@ -205,6 +205,8 @@ std::optional<std::vector<NamedEntry>> ListDosNames(const std::string& host_dir)
   return NameEntries(std::move(names));
 }
 
+std::string NameKey(std::string_view host_name) { return UpperDos(SpellingOf(host_name)); }
+
 const NamedEntry* FindDosName(const std::vector<NamedEntry>& entries, std::string_view dos_name) {
   for (const NamedEntry& entry : entries) {
     if (entry.dos_name == dos_name) return &entry;
@@ -221,31 +223,35 @@ const NamedEntry* FindDosName(const std::vector<NamedEntry>& entries, std::strin
   return found;
 }
 
+DosNameQuery::DosNameQuery(std::string_view dos_name)
+    : dos_name_(dos_name), wanted_(UpperDos(dos_name)), untagged_(UntaggedName(wanted_)) {}
+
+bool DosNameQuery::Wants(std::string_view host_name) const {
+  if (UpperSpellingIs(host_name, wanted_)) return true;
+  if (!untagged_) return false;
+  const std::string plain = UpperDos(SpellingOf(host_name));
+  return plain == *untagged_ || UntaggedName(plain) == untagged_;
+}
+
+DosNameLookup DosNameQuery::Find(std::vector<std::string> candidates) const {
+  const std::vector<NamedEntry> named = NameEntries(std::move(candidates));
+  const NamedEntry* match = FindDosName(named, dos_name_);
+  if (match == nullptr) return {true, std::nullopt};
+  return {true, *match};
+}
+
 DosNameLookup FindDosNameIn(const std::string& host_dir, std::string_view dos_name) {
   DIR* dir = ::opendir(host_dir.c_str());
   if (dir == nullptr) return {};
-  // An untagged DOS name equals its entry's upper-cased spelling without
-  // case, so only entries with that spelling can match, and only they can
-  // collide. A tagged name also needs the entries it was tagged among and
-  // those whose plain names its tag had to avoid.
-  const std::string wanted = UpperDos(dos_name);
-  const std::optional<std::string> untagged = UntaggedName(wanted);
+  const DosNameQuery query(dos_name);
   std::vector<std::string> candidates;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (UpperSpellingIs(name, wanted)) {
-      candidates.emplace_back(name);
-    } else if (untagged) {
-      const std::string plain = UpperDos(SpellingOf(name));
-      if (plain == *untagged || UntaggedName(plain) == untagged) candidates.emplace_back(name);
-    }
+    if (query.Wants(name)) candidates.emplace_back(name);
   }
   ::closedir(dir);
-  const std::vector<NamedEntry> named = NameEntries(std::move(candidates));
-  const NamedEntry* match = FindDosName(named, dos_name);
-  if (match == nullptr) return {true, std::nullopt};
-  return {true, *match};
+  return query.Find(std::move(candidates));
 }
 
 bool MatchesDosPattern(std::string_view name, std::string_view pattern) {

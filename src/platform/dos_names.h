@@ -54,13 +54,41 @@ std::optional<std::vector<NamedEntry>> ListDosNames(const std::string& host_dir)
 // nullptr when none does.
 const NamedEntry* FindDosName(const std::vector<NamedEntry>& entries, std::string_view dos_name);
 
-// FindDosName over the listing of the host directory `host_dir`, keeping only
-// the entries that could match. `listed` is false when the directory cannot
-// be listed; `entry` is the match, if any.
+// The key of a host name among its directory's entries: its CP437 spelling
+// upper-cased.
+std::string NameKey(std::string_view host_name);
+
+// The outcome of looking a DOS name up in a directory: `listed` is false
+// when the directory cannot be listed; `entry` is the match, if any.
 struct DosNameLookup {
   bool listed = false;
   std::optional<NamedEntry> entry;
 };
+
+// Which entries of a directory the DOS name `dos_name` can name or collide
+// with, and the lookup among them. An untagged name can only be given by the
+// entries whose NameKey is its upper-cased form (key()); a tagged one also
+// needs the entries it was tagged among and those whose plain names its tag
+// had to avoid.
+class DosNameQuery {
+ public:
+  explicit DosNameQuery(std::string_view dos_name);
+  // True when only entries whose NameKey is key() are wanted.
+  bool ByKeyOnly() const { return !untagged_.has_value(); }
+  const std::string& key() const { return wanted_; }
+  // True when the entry `host_name` must be among the candidates.
+  bool Wants(std::string_view host_name) const;
+  // FindDosName over the DOS names of `candidates` (listed is true).
+  DosNameLookup Find(std::vector<std::string> candidates) const;
+
+ private:
+  std::string dos_name_;
+  std::string wanted_;
+  std::optional<std::string> untagged_;
+};
+
+// FindDosName over the listing of the host directory `host_dir`, keeping only
+// the entries that DosNameQuery wants.
 DosNameLookup FindDosNameIn(const std::string& host_dir, std::string_view dos_name);
 
 // DOS matching of a name against a search pattern, without case: "?" takes
