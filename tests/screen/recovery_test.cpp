@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/bbs_fixture.h"
 #include "support/label_records.h"
+#include "support/linfbb_fixture.h"
 #include "support/pty_terminal.h"
 
 namespace vorrand::test {
@@ -86,6 +88,18 @@ TEST_F(RecoveryTest, AHangUpKeepsTheChangesAndTheNextRunAppliesThemOnYes) {
   EXPECT_FALSE(bbs_.tree().Exists(kRecoveryFile)) << "applied and saved: done with";
 }
 
+TEST_F(RecoveryTest, ADroppedConnectionKeepsTheChanges) {
+  auto vt = StartAndEdit(bbs_);
+  vt->HangUp();
+  EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
+  ASSERT_TRUE(bbs_.tree().Exists(kRecoveryFile));
+
+  vt = bbs_.Start();
+  ASSERT_TRUE(vt->WaitForText(kQuestion));
+  vt->SendKeys({"y"});
+  ASSERT_TRUE(vt->WaitForText("Alpha!"));
+}
+
 TEST_F(RecoveryTest, NoAtTheNextStartDiscardsTheChangesOfASigterm) {
   const std::string before = bbs_.ReadLabelFile();
   {
@@ -111,6 +125,36 @@ TEST_F(RecoveryTest, ARunWithoutChangesLeavesNoRecoveryFile) {
   vt->Signal(SIGHUP);
   EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
   EXPECT_FALSE(bbs_.tree().Exists(kRecoveryFile));
+}
+
+TEST(LinFbbRecoveryTest, KeepsTheChangesBesideYapplblDatAndSavesThemInItsLayout) {
+  constexpr std::size_t kRecordSize = sizeof(long) == 4 ? 160 : 168;
+  LinFbbFixture bbs(LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps", "F6FBB", 7));
+  bbs.WriteYappFile("keps.zip", "keps");
+  const std::string recovery = bbs.LabelFilePath() + ".vorrand-recovery";
+  {
+    auto vt = bbs.Start();
+    ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
+    vt->SendKeys({"Down", "Down", "F2", "Alt-D", "Keps of today", "Enter"});
+    vt->WaitUntilQuiet();
+    vt->Signal(SIGHUP);
+    EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
+  }
+  ASSERT_TRUE(std::filesystem::exists(recovery));
+
+  auto vt = bbs.Start();
+  ASSERT_TRUE(vt->WaitForText(kQuestion));
+  vt->SendKeys({"y"});
+  ASSERT_TRUE(vt->WaitForText("Keps of today"));
+  vt->SendKeys({"F10"});
+  ASSERT_TRUE(vt->WaitForText("Data has been updated - update yapplbl.dat ? [Y/N]:"));
+  vt->SendKeys({"y"});
+  EXPECT_EQ(vt->WaitForExit(), 0);
+  const std::vector<LinFbbRecordFields> saved = LinFbbRecordsOf(bbs.ReadLabelFile(), kRecordSize);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].label, "Keps of today");
+  EXPECT_EQ(saved[0].index, 7) << "LinFBB's own fields stay";
+  EXPECT_FALSE(std::filesystem::exists(recovery));
 }
 
 }  // namespace

@@ -435,6 +435,12 @@ void PtyTerminal::Resize(int columns, int rows) {
 
 void PtyTerminal::Signal(int signal_number) { kill(impl_->pid, signal_number); }
 
+void PtyTerminal::HangUp() {
+  impl_->Drain();
+  if (impl_->master >= 0) close(impl_->master);
+  impl_->master = -1;
+}
+
 const std::string& PtyTerminal::Output() const { return impl_->output; }
 
 int PtyTerminal::Bells() const { return impl_->bells; }

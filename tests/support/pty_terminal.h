@@ -95,6 +95,10 @@ class PtyTerminal {
   bool Running();
   void Resize(int columns, int rows);
   void Signal(int signal_number);
+  // Closes the terminal's master side, as a dropped connection does: the
+  // kernel sends the program SIGHUP and its terminal reads and writes fail.
+  // The screen keeps what it showed last.
+  void HangUp();
 
   // Every byte the program has written to the terminal so far.
   const std::string& Output() const;
