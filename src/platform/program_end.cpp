@@ -114,6 +114,8 @@ const char* DosErrorText(DosError error) {
       return "Invalid drive number";
     case DosError::kCurrentDirectory:
       return "Cannot remove current directory";
+    case DosError::kNotSameDevice:
+      return "Not same device";
     case DosError::kNoMoreFiles:
       return "No more files";
     case DosError::kFileExists:
