@@ -125,7 +125,7 @@ BrowserCommands MakeCommands(Program& program) {
   };
   commands.send_files = [&] {
     const PostTarget target{program.config.fbb_dir, program.config.callsign,
-                            program.config.mail_import};
+                            program.config.mail_import, program.config.import_file};
     SendCommand(screen, dos, target, program.send_options, program.view, program.list);
   };
   commands.quit = [&] { QuitProgram(program); };

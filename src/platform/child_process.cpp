@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace vorrand {
 
@@ -50,6 +51,29 @@ std::optional<ChildStart> StartProblem(const std::string& host_program) {
   if (stat(host_program.c_str(), &facts) != 0) return StartFailure(host_program, errno);
   if (!S_ISREG(facts.st_mode)) return ChildStart::kNotExecutable;
   if (access(host_program.c_str(), X_OK) != 0) return StartFailure(host_program, errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> FindProgramOnPath(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr || name.empty() || name.find('/') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    const std::string_view::size_type colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
+    if (dir.empty() || dir.front() != '/') continue;
+    std::string candidate(dir);
+    if (candidate.back() != '/') candidate += '/';
+    candidate += name;
+    struct stat facts {};
+    if (stat(candidate.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
   return std::nullopt;
 }
 

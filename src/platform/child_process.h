@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorrand {
@@ -24,6 +25,15 @@ enum class ChildStart : std::uint8_t {
 // nullopt when it is a file this process may execute (its start can still
 // fail, for a file the host does not know how to run).
 std::optional<ChildStart> StartProblem(const std::string& host_program);
+
+// The host path of program `name` as a shell finds it on PATH: the first
+// directory of PATH, in order, that holds a regular file of that name which
+// this process may execute. Only absolute directories count: an empty or
+// relative entry, which a shell reads against the working directory, is
+// passed over, so that a file of the browsed directory never runs in the
+// program's place. nullopt when PATH is unset or empty, `name` is empty or
+// holds a "/", or no directory holds it.
+std::optional<std::string> FindProgramOnPath(std::string_view name);
 
 // Runs the program at `host_program` with `arguments` (the first being the
 // program's own name, as argv[0]) in the host working directory and with this

@@ -382,6 +382,13 @@ DosResult<std::int64_t> DosFile::Size() const {
   return {static_cast<std::int64_t>(st.st_size), DosError::kNone};
 }
 
+DosResult<HostIdentity> DosFile::Identity() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {{}, DosError::kAccessDenied};
+  return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+          DosError::kNone};
+}
+
 DosResult<std::int64_t> DosFile::Position() const {
   if (fd_ < 0) return {0, DosError::kAccessDenied};
   const off_t position = ::lseek(fd_, 0, SEEK_CUR);

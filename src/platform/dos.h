@@ -136,6 +136,9 @@ class DosFile {
   // Current size and position in bytes.
   [[nodiscard]] DosResult<std::int64_t> Size() const;
   [[nodiscard]] DosResult<std::int64_t> Position() const;
+  // The host identity of the open file, to tell later whether its name still
+  // names it.
+  [[nodiscard]] DosResult<HostIdentity> Identity() const;
   // Sets the file's packed DOS date and time (kAccessDenied when read-only).
   [[nodiscard]] DosError SetPackedTime(std::uint32_t packed_time);
   // Cuts the file to `size` bytes and puts the position there: takes back a

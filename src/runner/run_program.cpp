@@ -61,26 +61,21 @@ RunResult StartResult(ChildStart start) {
   return RunResult::kAccessDenied;
 }
 
-RunResult StartAndWait(Screen& screen, Dos& dos, std::string_view program_path,
+RunResult StartAndWait(Screen& screen, Dos& dos, const std::string& host_program,
                        const std::vector<std::string>& arguments) {
-  const DosResult<std::string> program = dos.HostPath(program_path);
-  if (!program.ok()) {
-    return program.error == DosError::kFileNotFound ? RunResult::kFileNotFound
-                                                    : RunResult::kPathNotFound;
-  }
   std::vector<std::string> host_arguments;
   host_arguments.reserve(arguments.size() + 1);
-  host_arguments.push_back(program.value);
+  host_arguments.push_back(host_program);
   for (const std::string& argument : arguments) {
     host_arguments.push_back(argument.find('\\') != std::string::npos ? HostArgument(dos, argument)
                                                                       : Cp437ToUtf8(argument));
   }
   // A program that cannot start leaves the terminal to this program.
-  if (const std::optional<ChildStart> problem = StartProblem(program.value)) {
+  if (const std::optional<ChildStart> problem = StartProblem(host_program)) {
     return StartResult(*problem);
   }
   screen.SuspendForChild();
-  const ChildStart start = RunChildProcess(program.value, host_arguments);
+  const ChildStart start = RunChildProcess(host_program, host_arguments);
   screen.ResumeAfterChild();
   return StartResult(start);
 }
@@ -104,7 +99,22 @@ RunResult RunProgram(Screen& screen, Dos& dos, std::string_view program_path,
 
 RunResult RunProgramArgs(Screen& screen, Dos& dos, std::string_view program_path,
                          const std::vector<std::string>& arguments) {
-  const RunResult result = StartAndWait(screen, dos, program_path, arguments);
+  const DosResult<std::string> program = dos.HostPath(program_path);
+  RunResult result = RunResult::kPathNotFound;
+  if (program.ok()) {
+    result = StartAndWait(screen, dos, program.value, arguments);
+  } else if (program.error == DosError::kFileNotFound) {
+    result = RunResult::kFileNotFound;
+  }
+  if (result != RunResult::kRan) ShowRunError(screen, result);
+  return result;
+}
+
+RunResult RunPathProgramArgs(Screen& screen, Dos& dos, std::string_view name,
+                             const std::vector<std::string>& arguments) {
+  const std::optional<std::string> program = FindProgramOnPath(name);
+  const RunResult result =
+      program ? StartAndWait(screen, dos, *program, arguments) : RunResult::kFileNotFound;
   if (result != RunResult::kRan) ShowRunError(screen, result);
   return result;
 }

@@ -36,6 +36,12 @@ enum class RunResult : std::uint8_t {
 [[nodiscard]] RunResult RunProgramArgs(Screen& screen, Dos& dos, std::string_view program_path,
                                        const std::vector<std::string>& arguments);
 
+// As RunProgramArgs, for the program `name` that PATH holds (found as
+// FindProgramOnPath does: absolute directories only, an executable file):
+// kFileNotFound, after its message, when no directory of PATH holds it.
+[[nodiscard]] RunResult RunPathProgramArgs(Screen& screen, Dos& dos, std::string_view name,
+                                           const std::vector<std::string>& arguments);
+
 // Shows the message of `result` for 1,200 ms ("Dos-shell error 2: File not
 // found", ..., "Dos-shell: Program interrupted" for kInterrupted; kAccessDenied
 // has no text of its own: "Dos-shell error ?: Unknown error - report to the

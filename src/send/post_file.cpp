@@ -25,19 +25,71 @@ constexpr int kLockPollMs = 250;
 constexpr int kLockWaitMs = 30000;
 constexpr std::int64_t kStaleLockNs = 3600LL * 1000 * 1000 * 1000;
 
+// How often the blocks are written again when the BBS unlinked the
+// mail-import file just after they were written. It unlinks only at the end
+// of a file it has read, so a second round finds a new file; the rest guards
+// against a BBS restarted at that moment.
+constexpr int kWriteRounds = 3;
+
 // `callsign` up to its first ".": the sender of the messages.
 std::string_view BaseName(std::string_view callsign) {
   return callsign.substr(0, callsign.find('.'));
 }
 
-// The lock file of the mail-import file: its extension replaced by "LCK".
-std::string LockFileName(std::string_view mail_import) {
-  const std::string_view::size_type component = mail_import.find_last_of("\\/:");
-  const std::string_view::size_type dot = mail_import.rfind('.');
-  const bool has_extension =
-      dot != std::string_view::npos && (component == std::string_view::npos || dot > component);
-  return std::string(has_extension ? mail_import.substr(0, dot) : mail_import) + ".LCK";
-}
+// A file PostFile writes beside the BBS: the mail-import file or its lock,
+// named by DOS path (FBB 5.15) or by host path (LinFBB), which is created
+// with exactly its spelling.
+class BbsFile {
+ public:
+  explicit BbsFile(std::string dos_path) : dos_path_(std::move(dos_path)) {}
+  explicit BbsFile(HostFilePath host_path) : host_path_(std::move(host_path)) {}
+
+  // The mail-import file of `target`.
+  static BbsFile MailImport(const PostTarget& target) {
+    return target.import_file.path.empty() ? BbsFile(target.mail_import)
+                                           : BbsFile(target.import_file);
+  }
+
+  // Its lock file: the extension of its last component replaced by "LCK"
+  // (".lck" for a host path, as LinFBB names it), or that appended when it
+  // has none.
+  BbsFile LockFile() const {
+    if (host_path_) return BbsFile(HostFilePath{WithExtension(host_path_->path, "/", ".lck")});
+    return BbsFile(WithExtension(dos_path_, "\\/:", ".LCK"));
+  }
+
+  // The name that notices show.
+  std::string Shown() const { return host_path_ ? Dos::ShownPath(*host_path_) : dos_path_; }
+
+  [[nodiscard]] DosResult<DosFile> AppendText(Dos& dos) const {
+    return host_path_ ? Dos::AppendText(*host_path_) : dos.AppendText(dos_path_);
+  }
+  [[nodiscard]] DosResult<DosFile> CreateNew(Dos& dos) const {
+    return host_path_ ? Dos::CreateNew(*host_path_) : dos.CreateNew(dos_path_);
+  }
+  [[nodiscard]] DosError Erase(Dos& dos) const {
+    return host_path_ ? Dos::Erase(*host_path_) : dos.Erase(dos_path_);
+  }
+  [[nodiscard]] DosResult<FileFacts> Facts(const Dos& dos) const {
+    return host_path_ ? Dos::Facts(*host_path_) : dos.Facts(dos_path_);
+  }
+  [[nodiscard]] DosResult<HostIdentity> Identity(const Dos& dos) const {
+    return host_path_ ? Dos::Identity(*host_path_) : dos.Identity(dos_path_);
+  }
+
+ private:
+  static std::string WithExtension(std::string_view path, std::string_view separators,
+                                   std::string_view extension) {
+    const std::string_view::size_type component = path.find_last_of(separators);
+    const std::string_view::size_type dot = path.rfind('.');
+    const bool has_extension =
+        dot != std::string_view::npos && (component == std::string_view::npos || dot > component);
+    return std::string(has_extension ? path.substr(0, dot) : path) + std::string(extension);
+  }
+
+  std::string dos_path_;
+  std::optional<HostFilePath> host_path_;
+};
 
 std::string HeaderLine(const SendOptions& options, std::string_view callsign) {
   return (options.type == "B" ? "SB " : "SP ") + options.destination + " < " +
@@ -99,14 +151,14 @@ class WorkDir {
 // The lock file beside the mail-import file, held while blocks are appended.
 class ImportLock {
  public:
-  ImportLock(Dos& dos, std::string name) : dos_(dos), name_(std::move(name)) {}
+  ImportLock(Dos& dos, BbsFile file) : dos_(dos), file_(std::move(file)) {}
   ImportLock(const ImportLock&) = delete;
   ImportLock& operator=(const ImportLock&) = delete;
   ~ImportLock() { Release(); }
 
   // Removes the lock when it is held.
   void Release() {
-    if (held_) static_cast<void>(dos_.Erase(name_));
+    if (held_) static_cast<void>(file_.Erase(dos_));
     held_ = false;
   }
 
@@ -119,7 +171,7 @@ class ImportLock {
   Outcome Take(Screen& screen) {
     Outcome outcome = TryOnce();
     if (outcome != Outcome::kLocked) return outcome;
-    MessageBox(screen, "Waiting for the BBS to release " + name_ + " - Esc gives up");
+    MessageBox(screen, "Waiting for the BBS to release " + file_.Shown() + " - Esc gives up");
     int waited_ms = 0;
     while (outcome == Outcome::kLocked && waited_ms < kLockWaitMs) {
       const auto poll_start = std::chrono::steady_clock::now();
@@ -138,8 +190,8 @@ class ImportLock {
 
  private:
   Outcome TryOnce() {
-    DosResult<DosFile> lock = dos_.CreateNew(name_);
-    if (lock.error == DosError::kFileExists && RemoveStale()) lock = dos_.CreateNew(name_);
+    DosResult<DosFile> lock = file_.CreateNew(dos_);
+    if (lock.error == DosError::kFileExists && RemoveStale()) lock = file_.CreateNew(dos_);
     if (lock.error == DosError::kFileExists) return Outcome::kLocked;
     if (!lock.ok()) return Outcome::kCannotCreate;
     held_ = true;
@@ -149,14 +201,20 @@ class ImportLock {
 
   // Removes a lock older than an hour; true when it did.
   bool RemoveStale() {
-    const DosResult<FileFacts> facts = dos_.Facts(name_);
+    const DosResult<FileFacts> facts = file_.Facts(dos_);
     if (!facts.ok() || Dos::HostNowNs() - facts.value.modified_ns <= kStaleLockNs) return false;
-    return dos_.Erase(name_) == DosError::kNone;
+    return file_.Erase(dos_) == DosError::kNone;
   }
 
   Dos& dos_;
-  std::string name_;
+  BbsFile file_;
   bool held_ = false;
+};
+
+// The message block of one output file, as appended.
+struct OutputBlock {
+  std::string output;  // the output file's name
+  std::string bytes;
 };
 
 // One message block: header, title, an empty line, then the output file's
@@ -191,6 +249,76 @@ std::vector<std::string> OutputFiles(Dos& dos) {
   return outputs;
 }
 
+// How one writing of the blocks went.
+enum class Appended : std::uint8_t { kWritten, kTakenMeanwhile, kFailed };
+
+// Appends `blocks` to the mail-import file under its lock; each block shows
+// its progress notice. kWritten when every block was written and the import
+// path still names the file written once the lock is removed.
+// kTakenMeanwhile when the blocks were written but the BBS, having read the
+// file to its end before the lock was taken, unlinked it meanwhile: what was
+// written went with it. kFailed after its notice (or, for a block that could
+// not be written whole, after that block was taken back).
+Appended AppendBlocks(Screen& screen, Dos& dos, const BbsFile& mail_import,
+                      const std::vector<OutputBlock>& blocks) {
+  HostIdentity written;
+  {
+    ImportLock lock(dos, mail_import.LockFile());
+    // Ctrl-C while the lock is awaited ends the program from inside the
+    // wait; the lock, once held, goes even then.
+    const EndGuard release_lock([&lock] { lock.Release(); });
+    switch (lock.Take(screen)) {
+      case ImportLock::Outcome::kHeld:
+        break;
+      case ImportLock::Outcome::kLocked:
+        TimedNotice(screen, "Mail-import file is locked - try again later", kNoticeMs);
+        return Appended::kFailed;
+      case ImportLock::Outcome::kCannotCreate:
+        // The lock lies beside the mail-import file: what keeps it from being
+        // made keeps the mail-import file from being made too.
+        TimedNotice(screen, "Could not create: " + mail_import.Shown(), kNoticeMs);
+        return Appended::kFailed;
+    }
+
+    DosResult<DosFile> mail = mail_import.AppendText(dos);
+    if (!mail.ok()) {
+      TimedNotice(screen, "Could not create: " + mail_import.Shown(), kNoticeMs);
+      return Appended::kFailed;
+    }
+    const DosResult<HostIdentity> identity = mail.value.Identity();
+    for (const OutputBlock& block : blocks) {
+      MessageBox(screen, "Moving " + block.output + " to mail-import file");
+      const DosResult<std::int64_t> block_start = mail.value.Position();
+      const DosError error = mail.value.Write(block.bytes);
+      screen.CloseWindow();
+      if (error != DosError::kNone) {
+        // A block cut off part way would run into the next one appended and
+        // spoil both messages for the BBS: it is taken back.
+        if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
+        TimedNotice(screen, "Could not write: " + mail_import.Shown(), kNoticeMs);
+        return Appended::kFailed;
+      }
+    }
+    if (mail.value.Close() != DosError::kNone) {
+      TimedNotice(screen, "Could not write: " + mail_import.Shown(), kNoticeMs);
+      return Appended::kFailed;
+    }
+    // Without the identity nothing can be told; the file is taken as kept.
+    if (!identity.ok()) return Appended::kWritten;
+    written = identity.value;
+  }
+  // The BBS reads the file one message at a time, each under the lock, and
+  // unlinks it at its end just after releasing the lock for the last time,
+  // without taking it again. A file gone this soon after the lock was removed
+  // went in that unlink, unread: reading blocks written under the lock would
+  // have needed the lock again.
+  const DosResult<HostIdentity> now = mail_import.Identity(dos);
+  if (now.error == DosError::kFileNotFound || (now.ok() && now.value != written)) {
+    return Appended::kTakenMeanwhile;
+  }
+  return Appended::kWritten;
+}
+
 }  // namespace
 
 PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
@@ -199,15 +327,18 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
   if (!work_dir.Enter()) {
     TimedNotice(screen, "Could not create: " + std::string(kWorkDirName), kNoticeMs);
     return PostResult::kFailed;
-  }  // Ctrl-C while the lock is awaited ends the program from inside the wait:
+  }
+  // Ctrl-C while the lock is awaited ends the program from inside the wait:
   // the file area and the BBS's lock are left as they were even then.
   const EndGuard leave_work_dir([&work_dir] { work_dir.Leave(); });
 
   screen.SaveScreen(kEncoderScreenSlot);
   screen.Clear(kEncoderScreen);
-  const RunResult ran = RunProgramArgs(
-      screen, dos, target.fbb_dir + "7PLUS.EXE",
-      {"..\\" + std::string(name), "-sb", std::to_string(options.chunk_size), "-t", "/EX"});
+  const std::vector<std::string> arguments = {"..\\" + std::string(name), "-sb",
+                                              std::to_string(options.chunk_size), "-t", "/EX"};
+  const RunResult ran = target.import_file.path.empty()
+                            ? RunProgramArgs(screen, dos, target.fbb_dir + "7PLUS.EXE", arguments)
+                            : RunPathProgramArgs(screen, dos, "7plus", arguments);
   screen.RestoreScreen(kEncoderScreenSlot);
   // An encoder that did not run, or that a signal cut short, leaves nothing
   // that may be posted: its output files would be an incomplete set.
@@ -225,51 +356,34 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
     return PostResult::kFailed;
   }
 
-  ImportLock lock(dos, LockFileName(target.mail_import));
-  const EndGuard release_lock([&lock] { lock.Release(); });
-  switch (lock.Take(screen)) {
-    case ImportLock::Outcome::kHeld:
-      break;
-    case ImportLock::Outcome::kLocked:
-      TimedNotice(screen, "Mail-import file is locked - try again later", kNoticeMs);
-      return PostResult::kFailed;
-    case ImportLock::Outcome::kCannotCreate:
-      // The lock lies beside the mail-import file: what keeps it from being
-      // made keeps the mail-import file from being made too.
-      TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
-      return PostResult::kFailed;
-  }
-
-  DosResult<DosFile> mail = dos.AppendText(target.mail_import);
-  if (!mail.ok()) {
-    TimedNotice(screen, "Could not create: " + target.mail_import, kNoticeMs);
-    return PostResult::kFailed;
-  }
-
+  // The blocks are made before the lock is taken, so that the BBS waits no
+  // longer than the writing takes. An output file that cannot be read ends
+  // the posting; the blocks before it are still posted.
   const std::int16_t count =
       static_cast<std::int16_t>(std::min<std::size_t>(outputs.size(), INT16_MAX));
   const std::string header = HeaderLine(options, target.callsign);
+  std::vector<OutputBlock> blocks;
+  bool all_read = true;
   for (const std::string& output : outputs) {
-    const std::optional<std::string> block = MessageBlock(dos, header, output, count);
-    if (!block) return PostResult::kFailed;
-    MessageBox(screen, "Moving " + output + " to mail-import file");
-    const DosResult<std::int64_t> block_start = mail.value.Position();
-    const DosError written = mail.value.Write(*block);
-    screen.CloseWindow();
-    if (written != DosError::kNone) {
-      // A block cut off part way would run into the next one appended and
-      // spoil both messages for the BBS: it is taken back.
-      if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
-      TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
-      return PostResult::kFailed;
+    std::optional<std::string> bytes = MessageBlock(dos, header, output, count);
+    if (!bytes) {
+      all_read = false;
+      break;
     }
-    static_cast<void>(dos.Erase(output));
+    blocks.push_back({output, std::move(*bytes)});
   }
-  if (mail.value.Close() != DosError::kNone) {
-    TimedNotice(screen, "Could not write: " + target.mail_import, kNoticeMs);
+  if (blocks.empty()) return PostResult::kFailed;
+
+  const BbsFile mail_import = BbsFile::MailImport(target);
+  Appended appended = Appended::kTakenMeanwhile;
+  for (int round = 0; round < kWriteRounds && appended == Appended::kTakenMeanwhile; ++round) {
+    appended = AppendBlocks(screen, dos, mail_import, blocks);
+  }
+  if (appended == Appended::kTakenMeanwhile) {
+    TimedNotice(screen, "Could not write: " + mail_import.Shown(), kNoticeMs);
     return PostResult::kFailed;
   }
-  return PostResult::kPosted;
+  return appended == Appended::kWritten && all_read ? PostResult::kPosted : PostResult::kFailed;
 }
 
 }  // namespace vorrand
