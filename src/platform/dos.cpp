@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -112,6 +116,52 @@ DosDirEntry EntryOf(const struct stat& st, std::string name) {
 // the read-only and archive bits never keep an entry out.
 bool PassesMask(std::uint8_t attribute, std::uint8_t mask) {
   return (attribute & kAttrDirectory) == 0 || (mask & kAttrDirectory) != 0;
+}
+
+// A directory of at least this many entries is given to stat by a few
+// threads side by side: its scan costs the host's system calls, not the
+// program's own work, and those calls run in parallel.
+constexpr std::size_t kParallelStatEntries = 1024;
+constexpr unsigned kStatThreads = 8;
+
+// Gives each of `entries` of the directory `dir_fd` to stat (following a
+// symbolic link, else the link itself): facts[i] and found[i] for each.
+void StatEntries(int dir_fd, const std::vector<const NamedEntry*>& entries,
+                 std::vector<struct stat>& facts, std::vector<char>& found) {
+  const auto stat_range = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const char* name = entries[i]->host_name.c_str();
+      found[i] = ::fstatat(dir_fd, name, &facts[i], 0) == 0 ||
+                 ::fstatat(dir_fd, name, &facts[i], AT_SYMLINK_NOFOLLOW) == 0;
+    }
+  };
+  const std::size_t count = entries.size();
+  const unsigned threads =
+      count < kParallelStatEntries
+          ? 1
+          : std::max(1u, std::min(kStatThreads, std::thread::hardware_concurrency()));
+  if (threads == 1) {
+    stat_range(0, count);
+    return;
+  }
+  // The helpers take no signal: the program's handlers stay with this thread.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const std::size_t share = (count + threads - 1) / threads;
+  std::vector<std::thread> helpers;
+  std::size_t from = share;
+  for (unsigned t = 1; t < threads && from < count; ++t, from += share) {
+    const std::size_t to = std::min(count, from + share);
+    try {
+      helpers.emplace_back(stat_range, from, to);
+    } catch (const std::system_error&) {
+      stat_range(from, to);  // no thread to be had: this one does the share
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  stat_range(0, std::min(count, share));
+  for (std::thread& helper : helpers) helper.join();
 }
 
 std::string NormalizeHostDir(std::string_view dir) {
@@ -1001,17 +1051,20 @@ DosResult<std::vector<DosDirEntry>> Dos::FindAll(std::string_view pattern,
   }
   const std::optional<std::vector<NamedEntry>> listing = ListDosNames(dir.host_path);
   if (!listing) return {std::move(entries), DosError::kNone};
-  const int stat_fd = ::open(dir.host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<const NamedEntry*> matching;
+  matching.reserve(listing->size());
   for (const NamedEntry& named : *listing) {
-    if (!MatchesDosPattern(named.dos_name, name_pattern)) continue;
-    struct stat st;
-    if (::fstatat(stat_fd, named.host_name.c_str(), &st, 0) != 0 &&
-        ::fstatat(stat_fd, named.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;  // gone since the listing
-    }
-    add(st, named.dos_name);
+    if (MatchesDosPattern(named.dos_name, name_pattern)) matching.push_back(&named);
   }
+  const int stat_fd = ::open(dir.host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<struct stat> facts(matching.size());
+  std::vector<char> found(matching.size(), 0);
+  StatEntries(stat_fd, matching, facts, found);
   if (stat_fd >= 0) ::close(stat_fd);
+  entries.reserve(entries.size() + matching.size());
+  for (std::size_t i = 0; i < matching.size(); ++i) {
+    if (found[i] != 0) add(facts[i], matching[i]->dos_name);  // else gone since the listing
+  }
   return {std::move(entries), DosError::kNone};
 }
 
