@@ -3,12 +3,12 @@
 // the screen here draws nothing and waits for nothing):
 //
 // - copy I/O: one file of 100 MB copied by CopyEntry, beside cp;
-// - 100 files of 10 KB copied by the copy command (F5) into a directory of
-//   20,000 entries, beside the same into an empty directory, and cp of the
-//   files; and the cost per file beyond the first (the command of 100 less
-//   a command of one, over 99), which should not depend on the
-//   destination's size;
-// - a move of the 100 MB file within one file system by MoveEntry, beside mv.
+// - 100 files of 10 KB copied by the copy command (F5) into directories of
+//   0, 1,000, 20,000 and 100,000 entries, and the cost per file with the
+//   destination listed (the command lists it once), which should not depend
+//   on the destination's size, beside cp's cost per file there;
+// - a move of the 100 MB file within one file system by MoveEntry, beside mv,
+//   and beside the same move of a file of 10 KB.
 //
 // Figures are the best of several runs.
 //
@@ -16,6 +16,7 @@
 
 #include <sys/wait.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ constexpr std::size_t kLargeBytes = 100u << 20;
 constexpr int kSmallFiles = 100;
 constexpr std::size_t kSmallBytes = 10'240;
 constexpr int kCrowdedEntries = 20'000;
+constexpr int kDestinationEntries[] = {0, 1'000, kCrowdedEntries, 100'000};
 constexpr int kRounds = 5;
 
 // A screen that answers the destination dialog with `destination`.
@@ -69,6 +71,8 @@ double RunMs(std::vector<std::string> args) {
   }
   return ms;
 }
+
+std::string SmallName(int i) { return "S" + std::to_string(i) + ".DAT"; }
 
 void WriteFileOf(const fs::path& path, std::size_t bytes) {
   std::string block(1 << 20, '\0');
@@ -157,14 +161,38 @@ void BenchLargeCopy(const fs::path& root, vorrand::Dos& dos) {
   }
   std::printf("move of one 100 MB file   MoveEntry %8.2f ms   mv %8.2f ms   ratio %5.2f\n",
               best_move, best_mv, best_move / best_mv);
+
+  // The same move of a file of 10 KB: within one file system the time of a
+  // move does not depend on the file's size.
+  const fs::path small = root / "BIG" / "SMALL.DAT";
+  WriteFileOf(small, kSmallBytes);
+  Browsed small_browsed;
+  Browse(screen, dos, "C:\\BIG\\", small_browsed, false);
+  vorrand::DirEntry& small_entry = *EntryNamed(small_browsed, "SMALL.DAT");
+  double best_small_move = 1e18;
+  for (int round = 0; round < kRounds; ++round) {
+    Clock::time_point start = Clock::now();
+    if (!vorrand::MoveEntry(screen, dos, small_browsed.labels, small_browsed.view, small_entry,
+                            "C:\\OUT\\")) {
+      std::printf("the move failed\n");
+    }
+    best_small_move = std::min(best_small_move, MillisecondsSince(start));
+    fs::rename(root / "OUT" / "SMALL.DAT", small);
+  }
+  std::printf("move of one 10 KB file    MoveEntry %8.2f ms   the 100 MB move / this   ratio %5.2f\n",
+              best_small_move, best_move / best_small_move);
   fs::remove_all(root / "OUT");
   fs::remove_all(root / "BIG");
 }
 
 // The best time of the copy command copying the first `files` small files
-// into `dos_dir`, emptied of them between rounds.
+// into `dos_dir`, emptied of them between rounds. With `listing_kept` the
+// rounds run while `dos` keeps its listings (as within one command) and the
+// files are erased through `dos`, so that the destination is listed once,
+// in a first round that is not counted: the rounds then show the cost of
+// the files alone.
 double CopyCommandMs(vorrand::Dos& dos, const fs::path& target, const std::string& dos_dir,
-                     int files) {
+                     int files, bool listing_kept = false) {
   AnsweringScreen screen(dos_dir);
   Browsed browsed;
   Browse(screen, dos, "C:\\SMALL\\", browsed, false);
@@ -176,58 +204,89 @@ double CopyCommandMs(vorrand::Dos& dos, const fs::path& target, const std::strin
     ++tagged;
   }
   browsed.view.tagged_count = static_cast<std::int16_t>(tagged);
+  std::optional<vorrand::DosListingScope> listings;
+  if (listing_kept) listings.emplace(dos);
   double best = 1e18;
-  for (int round = 0; round < kRounds; ++round) {
-    for (int i = 0; i < kSmallFiles; ++i) fs::remove(target / ("S" + std::to_string(i) + ".DAT"));
+  for (int round = listing_kept ? -1 : 0; round < kRounds; ++round) {
+    for (int i = 0; i < kSmallFiles; ++i) {
+      if (listing_kept) {
+        (void)dos.Erase(dos_dir + SmallName(i));
+      } else {
+        fs::remove(target / SmallName(i));
+      }
+    }
     const Clock::time_point start = Clock::now();
     vorrand::CopyCommand(screen, dos, browsed.labels, browsed.view, browsed.list);
-    best = std::min(best, MillisecondsSince(start));
+    if (round >= 0) best = std::min(best, MillisecondsSince(start));
+  }
+  if (!fs::exists(target / SmallName(files - 1))) std::printf("the copy failed\n");
+  return best;
+}
+
+// The best time of cp copying the first `files` small files into `target`,
+// emptied of them between rounds, so that each round makes new files as the
+// copy command does.
+double CpMs(const fs::path& root, const fs::path& target, int files) {
+  std::vector<std::string> args = {"cp"};
+  for (int i = 0; i < files; ++i) args.push_back((root / "SMALL" / SmallName(i)).string());
+  args.push_back(target.string());
+  double best = 1e18;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < kSmallFiles; ++i) fs::remove(target / SmallName(i));
+    best = std::min(best, RunMs(args));
   }
   return best;
 }
 
+// The copy command and cp, each copying 100 files into destinations of 0
+// to 100,000 entries. The command as the user gives it lists the
+// destination once; its cost per file is taken with that listing in hand
+// (the command of 100 over 100, the listing kept from an earlier round), and
+// should not grow with the destination beyond what the file system itself
+// charges there, which cp's cost per file shows (cp of 100 files less cp
+// of one, over 99).
 void BenchManyCopies(const fs::path& root, vorrand::Dos& dos) {
   fs::create_directories(root / "SMALL");
-  std::vector<std::string> cp_args = {"cp"};
-  for (int i = 0; i < kSmallFiles; ++i) {
-    const fs::path file = root / "SMALL" / ("S" + std::to_string(i) + ".DAT");
-    WriteFileOf(file, kSmallBytes);
-    cp_args.push_back(file.string());
+  for (int i = 0; i < kSmallFiles; ++i) WriteFileOf(root / "SMALL" / SmallName(i), kSmallBytes);
+  struct Row {
+    int entries;
+    double command_ms, kept_ms, cp_ms, cp_one_ms;
+    double PerFile() const { return kept_ms / kSmallFiles; }
+    double CpPerFile() const { return (cp_ms - cp_one_ms) / (kSmallFiles - 1); }
+  };
+  std::vector<Row> rows;
+  for (const int entries : kDestinationEntries) {
+    const std::string name = "DEST" + std::to_string(entries);
+    const fs::path target = root / name;
+    const std::string dos_dir = "C:\\" + name + "\\";
+    MakeAreaFiles(target, entries);
+    Row row{entries, 0, 0, 0, 0};
+    row.command_ms = CopyCommandMs(dos, target, dos_dir, kSmallFiles);
+    row.kept_ms = CopyCommandMs(dos, target, dos_dir, kSmallFiles, /*listing_kept=*/true);
+    row.cp_ms = CpMs(root, target, kSmallFiles);
+    row.cp_one_ms = CpMs(root, target, 1);
+    rows.push_back(row);
+    fs::remove_all(target);
   }
-  fs::create_directories(root / "EMPTY");
-  MakeAreaFiles(root / "CROWDED", kCrowdedEntries);
-  const double empty_ms = CopyCommandMs(dos, root / "EMPTY", "C:\\EMPTY\\", kSmallFiles);
-  const double crowded_ms = CopyCommandMs(dos, root / "CROWDED", "C:\\CROWDED\\", kSmallFiles);
-  if (!fs::exists(root / "CROWDED" / "S99.DAT")) std::printf("the copy failed\n");
-  // A command of one file: what the command costs once, the listing of the
-  // destination included; the rest of the 100 is the cost per file.
-  const double empty_one_ms = CopyCommandMs(dos, root / "EMPTY", "C:\\EMPTY\\", 1);
-  const double crowded_one_ms = CopyCommandMs(dos, root / "CROWDED", "C:\\CROWDED\\", 1);
-  const double empty_per_file = (empty_ms - empty_one_ms) / (kSmallFiles - 1);
-  const double crowded_per_file = (crowded_ms - crowded_one_ms) / (kSmallFiles - 1);
-  // cp into an empty directory and into the crowded one: what the file
-  // system itself charges for a large directory.
-  fs::create_directories(root / "CP");
-  std::vector<std::string> cp_crowded_args = cp_args;
-  cp_args.push_back((root / "CP").string());
-  cp_crowded_args.push_back((root / "CROWDED").string());
-  double cp_ms = 1e18, cp_crowded_ms = 1e18;
-  for (int round = 0; round < kRounds; ++round) {
-    cp_ms = std::min(cp_ms, RunMs(cp_args));
-    for (int i = 0; i < kSmallFiles; ++i) {
-      fs::remove(root / "CROWDED" / ("S" + std::to_string(i) + ".DAT"));
+  const Row& empty = rows.front();
+  for (const Row& row : rows) {
+    if (row.entries == kCrowdedEntries) {
+      std::printf(
+          "copy of %d files of 10 KB  into %d entries %8.2f ms   into an empty directory %8.2f ms"
+          "   ratio %5.2f\n",
+          kSmallFiles, row.entries, row.command_ms, empty.command_ms,
+          row.command_ms / empty.command_ms);
     }
-    cp_crowded_ms = std::min(cp_crowded_ms, RunMs(cp_crowded_args));
   }
   std::printf(
-      "copy of %d files of 10 KB  into 20,000 entries %8.2f ms   into an empty directory %8.2f ms"
-      "   ratio %5.2f\n"
-      "  cp of the files            into 20,000 entries %8.2f ms   into an empty directory %8.2f ms"
-      "   ratio %5.2f\n"
-      "  per file after the first   into 20,000 entries %8.3f ms   into an empty directory %8.3f ms"
-      "   ratio %5.2f\n",
-      kSmallFiles, crowded_ms, empty_ms, crowded_ms / empty_ms, cp_crowded_ms, cp_ms,
-      cp_crowded_ms / cp_ms, crowded_per_file, empty_per_file, crowded_per_file / empty_per_file);
+      "  destination      command   per file  /empty  |   cp per file  /empty  |"
+      " per file, ratio to cp's\n");
+  for (const Row& row : rows) {
+    std::printf("  %7d entries %9.2f ms %7.3f ms %6.2f  | %10.3f ms %6.2f  | %6.2f\n",
+                row.entries, row.command_ms, row.PerFile(), row.PerFile() / empty.PerFile(),
+                row.CpPerFile(), row.CpPerFile() / empty.CpPerFile(),
+                row.PerFile() / row.CpPerFile());
+  }
 }
 
 }  // namespace

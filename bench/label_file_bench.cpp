@@ -2,7 +2,8 @@
 // 1,000,000 records in random order, their paths spread over three drives and
 // 200 directories, through the program's own functions, each beside its
 // floor measured in the same run: the load beside reading the file whole
-// into memory, the sort beside FloorSort (bench_support.h), the save
+// into memory (both in this process, and each in a new process as at
+// start-up, where neither finds memory used before), the sort beside FloorSort (bench_support.h), the save
 // beside copying the file with cp and forcing it to the disk with sync (as
 // the save forces its file); and prints the memory the run took.
 //
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,31 @@ double Run(std::vector<std::string> args) {
   return seconds;
 }
 
+// Runs `measure` in a new process and gives back the seconds it returns:
+// what it takes as at start-up, in memory the process has not used before.
+template <typename Measure>
+double InNewProcess(Measure measure) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    const double seconds = measure();
+    _exit(write(pipe_fds[1], &seconds, sizeof seconds) == sizeof seconds ? 0 : 1);
+  }
+  double seconds = 0;
+  if (read(pipe_fds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = 0;
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return seconds;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // Peak resident memory of this process so far, in bytes.
 long PeakBytes() {
   rusage usage{};
@@ -79,6 +106,27 @@ int RunOne(std::size_t count) {
   }
   const long file_bytes = static_cast<long>(fs::file_size(host_file));
 
+  // The load as at start-up: each in a new process, beside reading the file
+  // whole in a new process; the medians of seven, taken in turns.
+  std::vector<double> new_loads, new_reads;
+  for (int round = 0; round < 7; ++round) {
+    new_loads.push_back(InNewProcess([&] {
+      vorrand::Dos dos({vorrand::DriveMapping{'C', root}});
+      vorrand::bench::NullScreen screen;
+      vorrand::LabelList labels;
+      const auto start = std::chrono::steady_clock::now();
+      vorrand::LoadLabelFile(screen, dos, "C:\\FBB\\", labels);
+      return Seconds(start);
+    }));
+    new_reads.push_back(InNewProcess([&] {
+      const auto start = std::chrono::steady_clock::now();
+      const std::string bytes = ReadWholeFile(host_file);
+      return bytes.size() == static_cast<std::size_t>(file_bytes) ? Seconds(start) : 0.0;
+    }));
+  }
+  const double new_load_seconds = Median(new_loads);
+  const double new_read_seconds = Median(new_reads);
+
   // Warm the page cache for both runs alike, then take cp's time, and the
   // time to force the copy to the disk as the save does with its new file.
   Run({"cp", host_file, root + "/warm.SYS"});
@@ -94,12 +142,11 @@ int RunOne(std::size_t count) {
   // Best of three loads and sorts; the last sorted list is saved.
   // The first load takes fresh memory, as at start-up; the later ones reuse
   // what the one before released.
-  double load_seconds = 1e18, sort_seconds = 1e18, first_load_seconds = 0;
+  double load_seconds = 1e18, sort_seconds = 1e18;
   for (int round = 0; round < 3; ++round) {
     auto round_start = std::chrono::steady_clock::now();
     vorrand::LoadLabelFile(screen, dos, "C:\\FBB\\", labels);
     load_seconds = std::min(load_seconds, Seconds(round_start));
-    if (round == 0) first_load_seconds = load_seconds;
     round_start = std::chrono::steady_clock::now();
     vorrand::SortLabelList(screen, labels);
     sort_seconds = std::min(sort_seconds, Seconds(round_start));
@@ -129,13 +176,15 @@ int RunOne(std::size_t count) {
 
   std::printf(
       "%9zu records %7.1f MB: load %7.4f s, sort %7.4f s, save %7.4f s, total %7.4f s\n"
-      "      load %7.4f s / read %7.4f s    ratio %5.2f (first load %7.4f s, ratio %5.2f)\n"
+      "      load %7.4f s / read %7.4f s    ratio %5.2f (in this process, best of three)\n"
+      "      load %7.4f s / read %7.4f s    ratio %5.2f (each in a new process, as at start-up;"
+      " medians of seven)\n"
       "      sort %7.4f s / floor %7.4f s   ratio %5.2f\n"
       "      save %7.4f s / cp + sync %7.4f s ratio %5.2f (cp alone %7.4f s)\n"
       "      memory %9.0f KB above the start (limit %.0f KB)%s\n",
       count, file_bytes / 1e6, load_seconds, sort_seconds, save_seconds, total, load_seconds,
-      read_seconds, load_seconds / read_seconds, first_load_seconds,
-      first_load_seconds / read_seconds, sort_seconds, floor_sort_seconds,
+      read_seconds, load_seconds / read_seconds, new_load_seconds, new_read_seconds,
+      new_load_seconds / new_read_seconds, sort_seconds, floor_sort_seconds,
       sort_seconds / floor_sort_seconds, save_seconds, cp_sync_seconds,
       save_seconds / cp_sync_seconds, cp_seconds, growth / 1e3, limit / 1e3,
       saved == vorrand::SaveResult::kSaved ? "" : "; SAVE FAILED");

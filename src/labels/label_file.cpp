@@ -466,18 +466,26 @@ LabelFileSpec LinFbbLabelFile(const HostFilePath& file, std::string_view callsig
 
 void FileHash::Add(std::span<const char> block) {
   length_ += block.size();
-  // Four independent lanes let the multiplications overlap.
+  // Four independent lanes let the multiplications overlap. They are held
+  // in locals: lanes in the object would be stored and loaded again at each
+  // step, as the block's bytes could alias them.
+  std::uint64_t lane0 = lanes_[0], lane1 = lanes_[1], lane2 = lanes_[2], lane3 = lanes_[3];
+  const auto word_at = [&block](std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, block.data() + at, 8);
+    return word;
+  };
   std::size_t at = 0;
   for (; at + 32 <= block.size(); at += 32) {
-    for (std::size_t lane = 0; lane < 4; ++lane) {
-      std::uint64_t word;
-      std::memcpy(&word, block.data() + at + 8 * lane, 8);
-      lanes_[lane] = (lanes_[lane] ^ word) * kHashPrime;
-    }
+    lane0 = (lane0 ^ word_at(at)) * kHashPrime;
+    lane1 = (lane1 ^ word_at(at + 8)) * kHashPrime;
+    lane2 = (lane2 ^ word_at(at + 16)) * kHashPrime;
+    lane3 = (lane3 ^ word_at(at + 24)) * kHashPrime;
   }
   for (; at < block.size(); ++at) {
-    lanes_[0] = (lanes_[0] ^ static_cast<unsigned char>(block[at])) * kHashPrime;
+    lane0 = (lane0 ^ static_cast<unsigned char>(block[at])) * kHashPrime;
   }
+  lanes_ = {lane0, lane1, lane2, lane3};
 }
 
 std::uint64_t FileHash::value() const {

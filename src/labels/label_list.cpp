@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "util/boxes.h"
@@ -86,23 +88,23 @@ void SortKeysFrom(std::span<SortKey> keys, const std::vector<LabelNode*>& nodes,
 // Nodes per block: large enough that a million records take a few hundred
 // allocations, small enough that a short list wastes little.
 constexpr std::size_t kNodesPerBlock = 1024;
+// Blocks go without running the destructors of their nodes.
+static_assert(std::is_trivially_destructible_v<LabelNode>);
 
 LabelNode* LabelNodePool::New(const LabelRecord& record) {
-  LabelNode* node = released_;
-  if (node != nullptr) {
-    released_ = node->next;
-  } else {
-    if (blocks_.empty() || used_in_last_ == kNodesPerBlock) {
-      blocks_.push_back(std::make_unique<LabelNode[]>(kNodesPerBlock));
-      used_in_last_ = 0;
-    }
-    node = &blocks_.back()[used_in_last_++];
-  }
   ++live_;
-  node->next = nullptr;
-  node->previous = nullptr;
-  node->record = record;
-  return node;
+  if (LabelNode* node = released_; node != nullptr) {
+    released_ = node->next;
+    node->next = nullptr;
+    node->previous = nullptr;
+    node->record = record;
+    return node;
+  }
+  if (blocks_.empty() || used_in_last_ == kNodesPerBlock) {
+    blocks_.emplace_back(static_cast<LabelNode*>(::operator new(kNodesPerBlock * sizeof(LabelNode))));
+    used_in_last_ = 0;
+  }
+  return ::new (blocks_.back().get() + used_in_last_++) LabelNode{nullptr, nullptr, record};
 }
 
 void LabelNodePool::Release(LabelNode* node) {

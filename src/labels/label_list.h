@@ -63,7 +63,12 @@ class LabelNodePool {
   std::size_t live() const { return live_; }
 
  private:
-  std::vector<std::unique_ptr<LabelNode[]>> blocks_;
+  // A block's memory is taken raw and each node is made in it when first
+  // handed out, so that a node's bytes are written once, not zeroed first.
+  struct FreeBlock {
+    void operator()(LabelNode* nodes) const { ::operator delete(nodes); }
+  };
+  std::vector<std::unique_ptr<LabelNode, FreeBlock>> blocks_;
   std::size_t used_in_last_ = 0;
   std::size_t live_ = 0;
   LabelNode* released_ = nullptr;  // chained through next
