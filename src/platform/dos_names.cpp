@@ -52,6 +52,18 @@ std::string SpellingOf(std::string_view host_name) {
   return spelling;
 }
 
+// The plain DOS name of a host name: its spelling upper-cased. A name of
+// ASCII bytes alone, the common case, is spelled without decoding it, as
+// each of its bytes stands for itself in CP437.
+std::string DosNameOf(std::string_view host_name) {
+  const bool ascii = std::all_of(host_name.begin(), host_name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return UpperDos(SpellingOf(host_name));
+  std::string dos(host_name);
+  for (char& c : dos) c = c == '\\' ? '?' : FoldCase(c);
+  return dos;
+}
+
 // True when the DOS spelling `dos` of `host_name` lost characters: every
 // '?' in it that is not a '?' of the host name stands for something else.
 bool LostCharacters(std::string_view host_name, std::string_view dos) {
@@ -150,19 +162,23 @@ std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   // entries that lost no character) with the number of entries giving it.
   std::unordered_map<std::string, int> uses;
   uses.reserve(host_names.size());
+  // Each entry's count in `uses` (none for one that lost characters).
+  std::vector<const int*> uses_of(host_names.size(), nullptr);
   for (std::string& host : host_names) {
-    std::string dos = UpperDos(SpellingOf(host));
+    std::string dos = DosNameOf(host);
     if (LostCharacters(host, dos)) {
       lost[entries.size()] = true;
       to_tag.push_back(entries.size());
     } else {
-      ++uses[dos];
+      int& count = uses[dos];
+      ++count;
+      uses_of[entries.size()] = &count;
     }
     entries.push_back({std::move(host), std::move(dos)});
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     NamedEntry& entry = entries[i];
-    if (lost[i] || uses[entry.dos_name] == 1) continue;
+    if (lost[i] || *uses_of[i] == 1) continue;
     // A spelling that gives the host name back names that entry alone.
     std::string spelling = SpellingOf(entry.host_name);
     if (Cp437ToUtf8(spelling) == entry.host_name) {
@@ -205,7 +221,7 @@ std::optional<std::vector<NamedEntry>> ListDosNames(const std::string& host_dir)
   return NameEntries(std::move(names));
 }
 
-std::string NameKey(std::string_view host_name) { return UpperDos(SpellingOf(host_name)); }
+std::string NameKey(std::string_view host_name) { return DosNameOf(host_name); }
 
 const NamedEntry* FindDosName(const std::vector<NamedEntry>& entries, std::string_view dos_name) {
   for (const NamedEntry& entry : entries) {
@@ -229,7 +245,7 @@ DosNameQuery::DosNameQuery(std::string_view dos_name)
 bool DosNameQuery::Wants(std::string_view host_name) const {
   if (UpperSpellingIs(host_name, wanted_)) return true;
   if (!untagged_) return false;
-  const std::string plain = UpperDos(SpellingOf(host_name));
+  const std::string plain = DosNameOf(host_name);
   return plain == *untagged_ || UntaggedName(plain) == untagged_;
 }
 
