@@ -140,7 +140,11 @@ void RunMadeForms(FuzzInput& input, bool both) {
   KeyScreen curses(again, fuzz::FormEngine::kCurses);
   const FormEnd curses_end = RunMadeForm(*curses_form, curses);
   FUZZ_CHECK(kit_end == curses_end, "the engines end the form differently");
-  FUZZ_CHECK(kit_form->texts == curses_form->texts, "the engines leave other texts");
+  for (std::size_t i = 0; i < kit_form->texts.size(); ++i) {
+    FUZZ_CHECK(kit_form->texts[i] == curses_form->texts[i],
+               "the engines leave other texts in field " + std::to_string(i) + ": \"" +
+                   kit_form->texts[i] + "\" against \"" + curses_form->texts[i] + "\"");
+  }
   FUZZ_CHECK(kit_form->numbers == curses_form->numbers, "the engines leave other numbers");
   for (int row = 1; row <= kScreenRows; ++row) {
     FUZZ_CHECK(kit.RowText(row) == curses.RowText(row),
