@@ -1,6 +1,6 @@
 // The recovery file from any bytes, offered at start-up over a label file
-// made of the input: the reader takes exactly what the writer writes (a file
-// that decodes encodes back to its bytes), and OfferRecovery on real files
+// made of the input: what the writer writes of a journal read decodes to the
+// same journal, and OfferRecovery on real files
 // reports a file it cannot read and leaves it, discards the file on N, and
 // on Y replays the journal through the merge onto the list as loaded and
 // takes it over, leaving the file until the run ends well. A save then
@@ -45,8 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes = input.Rest();
 
   const std::optional<std::vector<LabelChange>> journal = DecodeJournal(bytes);
+  // Both forms of the file decode; the writer takes the first form when no
+  // change carries LinFBB's fields, and what it writes decodes to the same.
+  const std::string encoded = journal ? EncodeJournal(*journal) : std::string();
   if (journal) {
-    FUZZ_CHECK(EncodeJournal(*journal) == bytes, "a recovery file encodes back to its bytes");
+    const std::optional<std::vector<LabelChange>> again = DecodeJournal(encoded);
+    FUZZ_CHECK(again && EncodeJournal(*again) == encoded, "what is written decodes the same");
   }
 
   dir.Write(kLabelFileName, test::FileBytes(records));
@@ -82,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<LabelRecord> merged = MergeJournal(loaded, *journal);
   FUZZ_CHECK(test::FileBytes(test::RecordsOf(labels)) == test::FileBytes(merged),
              "Y replays the journal onto the list as loaded");
-  FUZZ_CHECK(EncodeJournal(labels.journal()) == bytes, "the list takes the journal over");
+  FUZZ_CHECK(EncodeJournal(labels.journal()) == encoded, "the list takes the journal over");
   FUZZ_CHECK(dir.Read(recovery_name) == bytes, "the file stays until the run ends well");
   FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(records), "nothing is written before the save");
 
