@@ -1,5 +1,6 @@
 #include "labels/label_recovery.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -12,8 +13,11 @@ namespace vorrand {
 
 namespace {
 
-constexpr char kMagic[] = "VORRAND RECOVERY 1\n";
-constexpr std::string_view kMagicText(kMagic, sizeof kMagic - 1);
+constexpr std::string_view kMagicText = "VORRAND RECOVERY 1\n";
+// The journal of a yapplbl.dat: each record is followed by LinFBB's fields.
+constexpr std::string_view kMagicLinFbbText = "VORRAND RECOVERY 2\n";
+// nomfic, owner, index, date_creation and free, as LinFbbFields holds them.
+constexpr std::size_t kLinFbbFieldsSize = 80 + 8 + 8 + 8 + 24;
 constexpr char kQuestion[] = "Apply the unsaved label changes of an earlier run ? [Y/N]: ";
 constexpr int kQuestionColumn = 10;
 constexpr int kQuestionRow = 10;
@@ -23,6 +27,51 @@ constexpr std::size_t kReadBlock = 1 << 16;
 
 void PutNumber(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
+}
+
+void PutLong(std::string& out, std::int64_t value) {
+  const auto bits = static_cast<std::uint64_t>(value);
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFFu));
+}
+
+std::int64_t TakeLong(std::string_view bytes) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) {
+    bits |= std::uint64_t{static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)])}
+            << (8 * i);
+  }
+  return static_cast<std::int64_t>(bits);
+}
+
+// A record's LinFBB fields: a byte 1 and the fields, or a byte 0 for none.
+void PutLinFbbFields(std::string& out, const LabelRecord& record) {
+  const LinFbbFields* fields = LinFbbFieldsOf(record);
+  out.push_back(fields != nullptr ? '\x01' : '\0');
+  if (fields == nullptr) return;
+  out.append(fields->nomfic.data(), fields->nomfic.size());
+  out.append(fields->owner.data(), fields->owner.size());
+  PutLong(out, fields->index);
+  PutLong(out, fields->date_creation);
+  out.append(fields->free.data(), fields->free.size());
+}
+
+// Gives `record` the fields PutLinFbbFields wrote at `at`, moving `at` past
+// them; false when the bytes end first or the marker byte is neither 0 nor 1.
+bool TakeLinFbbFields(std::string_view bytes, std::size_t& at, LabelRecord& record) {
+  if (at >= bytes.size()) return false;
+  const char marker = bytes[at++];
+  if (marker == '\0') return true;
+  if (marker != '\x01' || bytes.size() - at < kLinFbbFieldsSize) return false;
+  LinFbbFields fields;
+  const std::string_view all = bytes.substr(at, kLinFbbFieldsSize);
+  std::copy_n(all.begin(), 80, fields.nomfic.begin());
+  std::copy_n(all.begin() + 80, 8, fields.owner.begin());
+  fields.index = TakeLong(all.substr(88));
+  fields.date_creation = TakeLong(all.substr(96));
+  std::copy_n(all.begin() + 104, 24, fields.free.begin());
+  SetLinFbbFields(record, fields);
+  at += kLinFbbFieldsSize;
+  return true;
 }
 
 // Reads what `bytes` hold from `at` on, moving `at` past it; false when they
@@ -73,7 +122,12 @@ std::optional<std::string> ReadWhole(const HostFilePath& place) {
 }  // namespace
 
 std::string EncodeJournal(const std::vector<LabelChange>& journal) {
-  std::string out(kMagicText);
+  // A journal of YAPPLBL.SYS keeps the first form, which has no room for
+  // LinFBB's fields.
+  const bool linfbb = std::any_of(journal.begin(), journal.end(), [](const LabelChange& change) {
+    return LinFbbFieldsOf(change.record) != nullptr;
+  });
+  std::string out(linfbb ? kMagicLinFbbText : kMagicText);
   for (const LabelChange& change : journal) {
     out.push_back(static_cast<char>(change.kind));
     PutNumber(out, static_cast<std::uint32_t>(change.occurrence));
@@ -83,14 +137,16 @@ std::string EncodeJournal(const std::vector<LabelChange>& journal) {
     out.append(path);
     const std::array<char, kLabelRecordSize> record = EncodeRecord(change.record);
     out.append(record.data(), record.size());
+    if (linfbb) PutLinFbbFields(out, change.record);
   }
   return out;
 }
 
 std::optional<std::vector<LabelChange>> DecodeJournal(std::string_view bytes) {
-  if (bytes.substr(0, kMagicText.size()) != kMagicText) return std::nullopt;
+  const bool linfbb = bytes.substr(0, kMagicLinFbbText.size()) == kMagicLinFbbText;
+  if (!linfbb && bytes.substr(0, kMagicText.size()) != kMagicText) return std::nullopt;
   std::vector<LabelChange> journal;
-  std::size_t at = kMagicText.size();
+  std::size_t at = (linfbb ? kMagicLinFbbText : kMagicText).size();
   while (at < bytes.size()) {
     LabelChange change;
     const auto kind = static_cast<unsigned char>(bytes[at++]);
@@ -109,6 +165,7 @@ std::optional<std::vector<LabelChange>> DecodeJournal(std::string_view bytes) {
     change.record =
         DecodeRecord(std::span<const char, kLabelRecordSize>(bytes.data() + at, kLabelRecordSize));
     at += kLabelRecordSize;
+    if (linfbb && !TakeLinFbbFields(bytes, at, change.record)) return std::nullopt;
     journal.push_back(std::move(change));
   }
   return journal;

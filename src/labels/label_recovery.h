@@ -15,7 +15,11 @@
 // The file: the line "VORRAND RECOVERY 1", then each change in journal order
 // as its kind (1 byte), occurrence and occurrence_after (4 bytes each, least
 // significant first), the length of its path (1 byte, at most 80), the path
-// and the 128 bytes of its record as the label file holds them.
+// and the 128 bytes of its record as YAPPLBL.SYS holds them. A journal whose
+// records carry LinFBB's fields (yapplbl.dat) has the line "VORRAND RECOVERY
+// 2" instead, and after each record one byte: 0 for a record without them,
+// else 1 and the fields: nomfic (80 bytes), owner (8), index and
+// date_creation (8 each, least significant first) and free (24).
 
 #include <optional>
 #include <string>
@@ -32,7 +36,7 @@ inline constexpr char kRecoverySuffix[] = ".vorrand-recovery";
 
 // The bytes of the file for `journal`, and back: nullopt when `bytes` are
 // not such a file (a wrong first line, a cut change, an unknown kind, a path
-// longer than 80 bytes).
+// longer than 80 bytes, a marker of LinFBB's fields other than 0 or 1).
 std::string EncodeJournal(const std::vector<LabelChange>& journal);
 std::optional<std::vector<LabelChange>> DecodeJournal(std::string_view bytes);
 

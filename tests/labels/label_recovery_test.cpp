@@ -67,7 +67,7 @@ TEST(RecoveryJournalTest, DecodesWhatItEncodesAndRefusesAnythingElse) {
     std::string bytes;
   } bad[] = {
       {"empty", ""},
-      {"another first line", "VORRAND RECOVERY 2\n" + bytes.substr(magic.size())},
+      {"another first line", "VORRAND RECOVERY 3\n" + bytes.substr(magic.size())},
       {"a cut change", bytes.substr(0, bytes.size() - 1)},
       {"an unknown kind", bad_kind},
       {"a path longer than the field", long_path},
@@ -77,6 +77,63 @@ TEST(RecoveryJournalTest, DecodesWhatItEncodesAndRefusesAnythingElse) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(DecodeJournal(c.bytes));
   }
+}
+
+bool SameFields(const LabelRecord& a, const LabelRecord& b) {
+  const LinFbbFields* x = LinFbbFieldsOf(a);
+  const LinFbbFields* y = LinFbbFieldsOf(b);
+  if (x == nullptr || y == nullptr) return x == y;
+  return x->nomfic == y->nomfic && x->owner == y->owner && x->index == y->index &&
+         x->date_creation == y->date_creation && x->free == y->free;
+}
+
+TEST(RecoveryJournalTest, KeepsLinFbbsFieldsOfEveryRecordOnlyInAJournalOfYapplblDat) {
+  LabelList labels;
+  labels.SetFileKind(LabelLayout::kLinFbb168, kLinFbbLabelFileName, "F6XYZ");
+  LinFbbFields fields;
+  SetFieldText(fields.nomfic, "C:\\yapp\\keps.zip");
+  SetFieldText(fields.owner, "F6FBB");
+  fields.index = -4'000'000'000;
+  fields.date_creation = 1'700'000'000;
+  fields.free = {'k', '\0', '\xFF'};
+  LabelRecord keps = MakeRecord("C:\\YAPP\\KEPS.ZIP", "keps");
+  SetLinFbbFields(keps, fields);
+  labels.AppendLoaded(keps);
+  labels.LabelCursorFirst();
+  labels.SetLabel(labels.cursor(), "keps edited");  // the fields as loaded
+  labels.SetStamp(labels.cursor(), 7);             // a new date_creation
+  labels.SetPath(labels.cursor(), "C:\\YAPP\\SAT\\KEPS.ZIP");  // nomfic left to the save
+  labels.Insert(nullptr, MakeRecord("C:\\YAPP\\NEW.TXT", "new"));  // owner, date made
+  const std::vector<LabelChange>& journal = labels.journal();
+  ASSERT_EQ(journal.size(), 4u);
+
+  const std::string bytes = EncodeJournal(journal);
+  EXPECT_EQ(bytes.substr(0, 19), "VORRAND RECOVERY 2\n");
+  const std::optional<std::vector<LabelChange>> decoded = DecodeJournal(bytes);
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(SameJournal(*decoded, journal));
+  for (std::size_t i = 0; i < journal.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(LinFbbFieldsOf((*decoded)[i].record), nullptr);
+    EXPECT_TRUE(SameFields((*decoded)[i].record, journal[i].record));
+  }
+
+  // A marker that is neither 0 nor 1, and fields cut short, are no journal.
+  const std::size_t first_marker = 19 + 1 + 4 + 4 + 1 + FieldText(journal[0].record.path).size() +
+                                   kLabelRecordSize;
+  ASSERT_EQ(bytes[first_marker], '\x01');
+  std::string bad_marker = bytes;
+  bad_marker[first_marker] = 2;
+  EXPECT_FALSE(DecodeJournal(bad_marker));
+  EXPECT_FALSE(DecodeJournal(bytes.substr(0, first_marker + 100)));
+
+  // A journal of YAPPLBL.SYS keeps the first form: no marker bytes.
+  const std::vector<LabelChange> fbb515 = SomeJournal();
+  std::size_t length = 19;
+  for (const LabelChange& change : fbb515) length += 10 + change.path.size() + kLabelRecordSize;
+  const std::string fbb515_bytes = EncodeJournal(fbb515);
+  EXPECT_EQ(fbb515_bytes.substr(0, 19), "VORRAND RECOVERY 1\n");
+  EXPECT_EQ(fbb515_bytes.size(), length);
 }
 
 class RecoveryFileTest : public testing::Test {

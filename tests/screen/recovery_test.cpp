@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,6 +156,90 @@ TEST(LinFbbRecoveryTest, KeepsTheChangesBesideYapplblDatAndSavesThemInItsLayout)
   EXPECT_EQ(saved[0].label, "Keps of today");
   EXPECT_EQ(saved[0].index, 7) << "LinFBB's own fields stay";
   EXPECT_FALSE(std::filesystem::exists(recovery));
+}
+
+// The changes the recovery file keeps for yapplbl.dat carry LinFBB's own
+// fields: a copy and a new label are made as LinFBB makes them, a moved
+// record takes its file's new path, a touched one its new date.
+TEST(LinFbbRecoveryTest, ReplaysCopiesMovesTouchesAndNewLabelsInLinFbbsLayout) {
+  constexpr std::size_t kRecordSize = sizeof(long) == 4 ? 160 : 168;
+  const std::array<char, 24> free = {'k', 'e', 'p', 't'};
+  const std::string keps = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps", "F6FBB",
+                                             55, 1'500'000'000, free);
+  const std::string orbit = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\orbit.txt", "Orbit",
+                                              "F1AAA", 66, 1'400'000'000, free);
+  LinFbbFixture bbs(keps + orbit);
+  bbs.WriteYappFile("keps.zip", "keps");
+  bbs.WriteYappFile("notes.txt", "notes");
+  bbs.WriteYappFile("orbit.txt", "orbit");
+  bbs.tree().MakeDir("var/ax25/fbb/fbbdos/yapp/Copies");
+  bbs.tree().MakeDir("var/ax25/fbb/fbbdos/yapp/Moved");
+  const std::string before_run = bbs.ReadLabelFile();
+  const std::int64_t before = std::time(nullptr);
+  {
+    // ".", "..", COPIES, KEPS.ZIP, MOVED, NOTES.TXT, ORBIT.TXT
+    auto vt = bbs.Start();
+    ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
+    vt->WaitUntilQuiet();
+    vt->SendKeys({"Down", "Down", "Down", "F5"});
+    ASSERT_TRUE(vt->WaitForText("[ Copy files to: ]"));
+    vt->SendKeys({"Alt-D", "C:\\YAPP\\COPIES", "Enter"});
+    ASSERT_TRUE(vt->WaitForText("Copying KEPS.ZIP"));
+    vt->WaitUntilQuiet(1500, 30000);
+    // Down to the last entry, ORBIT.TXT.
+    vt->SendKeys({"Down", "Down", "Down", "Down", "Down", "Down", "F6"});
+    ASSERT_TRUE(vt->WaitForText("[ Move files to: ]"));
+    vt->SendKeys({"Alt-D", "C:\\YAPP\\MOVED", "Enter"});
+    ASSERT_TRUE(vt->WaitForText("Moving ORBIT.TXT"));
+    vt->WaitUntilQuiet(1500, 30000);
+    // Up to ".", then KEPS.ZIP is touched and NOTES.TXT labelled.
+    vt->SendKeys({"Up", "Up", "Up", "Up", "Up", "Up", "Up", "Down", "Down", "Down", "F8"});
+    vt->WaitUntilQuiet(1500, 30000);
+    vt->SendKeys({"Down", "Down", "F2", "Notes", "Enter"});
+    vt->WaitUntilQuiet();
+    ASSERT_NE(vt->ScreenText().find("Notes"), std::string::npos) << vt->ScreenText();
+    vt->Signal(SIGHUP);
+    EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
+  }
+  ASSERT_EQ(bbs.ReadLabelFile(), before_run);
+  ASSERT_TRUE(std::filesystem::exists(bbs.LabelFilePath() + ".vorrand-recovery"));
+
+  auto vt = bbs.Start();
+  ASSERT_TRUE(vt->WaitForText(kQuestion));
+  vt->SendKeys({"y"});
+  ASSERT_TRUE(vt->WaitForText("TAGGED"));
+  vt->SendKeys({"F10"});
+  ASSERT_TRUE(vt->WaitForText("Data has been updated - update yapplbl.dat ? [Y/N]:"));
+  vt->SendKeys({"y"});
+  EXPECT_EQ(vt->WaitForExit(), 0);
+  const std::int64_t after = std::time(nullptr);
+
+  const std::vector<LinFbbRecordFields> saved = LinFbbRecordsOf(bbs.ReadLabelFile(), kRecordSize);
+  ASSERT_EQ(saved.size(), 4u);
+  const struct {
+    std::string path, label, owner;
+    std::int64_t index;
+    bool made_in_the_run;  // date_creation of the run, else 1'400'000'000
+  } expected[] = {
+      {"C:\\yapp\\Copies\\keps.zip", "Keps", "F6XYZ", 0, true},
+      {"C:\\yapp\\keps.zip", "Keps", "F6FBB", 55, true},
+      {"C:\\yapp\\Moved\\orbit.txt", "Orbit", "F1AAA", 66, false},
+      {"C:\\yapp\\notes.txt", "Notes", "F6XYZ", 0, true},
+  };
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    SCOPED_TRACE(expected[i].path);
+    EXPECT_EQ(saved[i].path, expected[i].path);
+    EXPECT_EQ(saved[i].label, expected[i].label);
+    EXPECT_EQ(saved[i].owner, expected[i].owner);
+    EXPECT_EQ(saved[i].index, expected[i].index);
+    if (expected[i].made_in_the_run) {
+      EXPECT_GE(saved[i].date_creation, before);
+      EXPECT_LE(saved[i].date_creation, after);
+    } else {
+      EXPECT_EQ(saved[i].date_creation, 1'400'000'000);
+    }
+  }
+  EXPECT_EQ(saved[1].free, std::string(free.begin(), free.end()));
 }
 
 }  // namespace
