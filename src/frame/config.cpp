@@ -48,6 +48,16 @@ std::string_view TrimBlanksAndTabs(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// A text of fbb.conf quoted in a message: in CP437 and cut after 40
+// characters, so that a line of any length (a binary file has no line ends)
+// gives a message of one line.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kQuotedRoom = 40;
+  const std::string shown = Utf8ToCp437(text);
+  if (shown.size() <= kQuotedRoom) return "\"" + shown + "\"";
+  return "\"" + shown.substr(0, kQuotedRoom) + "...\"";
+}
+
 // LinFBB names a setting by the first 4 letters of its key, case ignored.
 bool KeyNames(std::string_view key, std::string_view setting) {
   if (key.size() < 4) return false;
@@ -72,7 +82,7 @@ class FbbConfReader {
   // An absolute host path, else the failure naming the line.
   HostFilePath PathValue(std::string_view key, std::string_view value) const {
     if (value.empty() || value.front() != '/') {
-      Fail(std::string(key) + " \"" + Utf8ToCp437(value) + "\" is not an absolute path");
+      Fail(std::string(key) + " " + Quoted(value) + " is not an absolute path");
     }
     return HostFilePath{std::string(value)};
   }
@@ -101,6 +111,52 @@ class FbbConfReader {
   int line_ = 0;
 };
 
+// The lines of fbb.conf as LinFBB reads them, a Unix text file: each ends at
+// a line feed (a carriage return before it dropped) and is taken whole, as
+// a path may be longer than a DOS line, and a Ctrl-Z is a byte like another.
+class FbbConfLines {
+ public:
+  explicit FbbConfLines(DosFile& file) : file_(file) {}
+
+  // The next line; nullopt at the end of the file. A failed read gives its
+  // DOS error.
+  DosResult<std::optional<std::string>> Next() {
+    while (true) {
+      const std::size_t end = pending_.find('\n', scanned_);
+      if (end != std::string::npos) {
+        std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        scanned_ = 0;
+        return {WithoutCarriageReturn(std::move(line)), DosError::kNone};
+      }
+      scanned_ = pending_.size();
+      if (at_end_) {
+        if (pending_.empty()) return {std::nullopt, DosError::kNone};
+        std::string line = std::move(pending_);
+        pending_.clear();
+        scanned_ = 0;
+        return {WithoutCarriageReturn(std::move(line)), DosError::kNone};
+      }
+      char block[4096];
+      const DosResult<std::size_t> got = file_.Read(block);
+      if (!got.ok()) return {std::nullopt, got.error};
+      if (got.value == 0) at_end_ = true;
+      pending_.append(block, got.value);
+    }
+  }
+
+ private:
+  static std::string WithoutCarriageReturn(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+  DosFile& file_;
+  std::string pending_;
+  std::size_t scanned_ = 0;  // bytes of pending_ known to hold no line feed
+  bool at_end_ = false;
+};
+
 }  // namespace
 
 HostFilePath FbbConfPath() {
@@ -121,15 +177,16 @@ FbbConf ReadFbbConf(Screen& screen, const HostFilePath& file) {
   DosResult<DosFile> opened = Dos::Open(file, /*write=*/false);
   if (!opened.ok()) EndWithError(screen, "Could not open: " + reader.shown());
   std::optional<std::string> callsign;
+  FbbConfLines lines(opened.value);
   while (true) {
     reader.NextLine();
-    DosResult<std::optional<std::string>> read = opened.value.ReadLine();
+    DosResult<std::optional<std::string>> read = lines.Next();
     if (!read.ok()) reader.Fail(std::string("could not be read: ") + DosErrorText(read.error));
     if (!read.value) break;
     const std::string_view line = TrimBlanksAndTabs(*read.value);
     if (line.empty() || line.front() == '#') continue;
     const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) reader.Fail("no \"=\" in \"" + Utf8ToCp437(line) + "\"");
+    if (equals == std::string_view::npos) reader.Fail("no \"=\" in " + Quoted(line));
     const std::string_view key = TrimBlanksAndTabs(line.substr(0, equals));
     const std::string_view value = TrimBlanksAndTabs(line.substr(equals + 1));
     if (key.empty()) reader.Fail("no key before \"=\"");

@@ -66,18 +66,21 @@ HostFilePath FbbConfPath();
 
 // Reads fbb.conf `file`. Lines are "key = value", blanks and tabs around both
 // ignored; lines whose first non-blank character is "#", and blank lines,
-// are skipped. A key names a setting by its first 4 letters, case ignored
-// ("CALLsign", "fbbdos", "Import"); keys of other settings are passed over,
-// and for a key given twice the later line counts. Settings not given take
-// LinFBB's defaults: data /var/ax25/fbb, fbbdos
-// "*,*,/var/ax25/fbb/fbbdos,*,*,*,*,*", yapp /var/ax25/fbb/fbbdos/yapp,
-// import /var/ax25/fbb/mail/mail.in. fbbdos lists up to 8 disks, A: first,
-// separated by ","; "*" or an empty place is no disk.
+// are skipped. A line ends at a line feed (a carriage return before it is
+// dropped) and is taken whole, however long. A key names a setting by its
+// first 4 letters, case ignored ("CALLsign", "fbbdos", "Import"); keys of
+// other settings are passed over, and for a key given twice the later line
+// counts. Settings not given take LinFBB's defaults: data /var/ax25/fbb,
+// fbbdos "*,*,/var/ax25/fbb/fbbdos,*,*,*,*,*", yapp
+// /var/ax25/fbb/fbbdos/yapp, import /var/ax25/fbb/mail/mail.in. fbbdos
+// lists up to 8 disks, A: first, separated by ","; "*" or an empty place is
+// no disk.
 // On failure one plain line "Error! - ..." naming the file (and the line
-// where one is at fault) is written and the program ends with status 1: the
-// file cannot be opened or read; a line without "=" or without a key; a path
-// (data, yapp, import, a disk of fbbdos) that is not absolute; fbbdos with
-// more than 8 disks; no callsign, or an empty one.
+// where one is at fault, its text cut after 40 characters) is written and
+// the program ends with status 1: the file cannot be opened or read; a line
+// without "=" or without a key; a path (data, yapp, import, a disk of
+// fbbdos) that is not absolute; fbbdos with more than 8 disks; no callsign,
+// or an empty one.
 FbbConf ReadFbbConf(Screen& screen, const HostFilePath& file);
 
 // The drives in LinFBB mode: the disks of fbbdos whose directories exist,

@@ -74,6 +74,16 @@ TEST_F(FbbConfTest, SkipsCommentsAndBlankLinesAndTakesLinFbbsDefaults) {
   EXPECT_EQ(conf.file.path, tree_.Path("fbb.conf"));
 }
 
+TEST_F(FbbConfTest, TakesEachLineWholeUpToItsLineFeed) {
+  const std::string deep = "/srv/" + std::string(300, 'd') + "/Yapp";
+  const FbbConf conf = Read(
+      "# a comment with a Ctrl-Z \x1A in it\n"
+      "yapp = " + deep + "\n"
+      "callsign = F6FBB");  // the last line has no line feed
+  EXPECT_EQ(conf.yapp.path, deep);
+  EXPECT_EQ(conf.callsign, "F6FBB");
+}
+
 TEST_F(FbbConfTest, TheCallsignLosesOneTrailingDotOnly) {
   EXPECT_EQ(Read("callsign = F6FBB..\n").callsign, "F6FBB.");
   EXPECT_EQ(Read("callsign = F6FBB\n").callsign, "F6FBB");
@@ -92,6 +102,8 @@ TEST_F(FbbConfTest, AMalformedLineEndsTheProgramWithOneLineNamingFileAndLine) {
       {"fbbdos = *,*,/a,*,*,*,*,*,/i\n", ", line 1: fbbdos lists more than 8 disks"},
       {"data = /srv\n", ": no callsign line"},
       {"callsign = .\n", ": the callsign is empty"},
+      {"callsign = F6FBB\n" + std::string(5000, 'x') + "\n",
+       ", line 2: no \"=\" in \"" + std::string(40, 'x') + "\\.\\.\\.\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
