@@ -11,7 +11,13 @@
 // Unicode glyph and comes back through UnicodeToCp437. The library converts
 // between characters and bytes in the locale of the calling thread, so every
 // call here runs under a UTF-8 locale of this thread alone, whatever the
-// terminal's; the hidden window needs no terminal that can show the glyphs.
+// terminal's. Whether a curses screen holds characters beyond ASCII is
+// settled once, by the process's locale when the screen is made: on the
+// screen of a terminal in the C locale the library turns every glyph into
+// "M-x" and "^X" cells and the text read back is garbage. So the form lives
+// on a screen of its own, made under a UTF-8 locale and writing to
+// /dev/null, which each call selects for its duration; the hidden window
+// needs no terminal that can show the glyphs.
 //
 // The library's buffer pads a field with blanks, so the text's length is
 // kept here: blanks the user typed at the end stay part of the text.
@@ -22,6 +28,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,16 +48,60 @@ locale_t OpenUnicodeLocale() {
   return static_cast<locale_t>(nullptr);
 }
 
-// The thread's locale is `locale` while this lives.
+// The curses screen that the forms' fields live on, made on first use; nullptr
+// when it cannot be made. The terminal types tried are in every ncurses
+// installation; the screen is resized to the kit's so that any field fits.
+SCREEN* FormScreen() {
+  static SCREEN* const screen = [] {
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current != nullptr ? current : "C";
+    bool unicode = false;
+    for (const char* name : kUnicodeLocales) {
+      if (setlocale(LC_CTYPE, name) != nullptr) {
+        unicode = true;
+        break;
+      }
+    }
+    SCREEN* made = nullptr;
+    FILE* out = unicode ? std::fopen("/dev/null", "w") : nullptr;
+    FILE* in = unicode ? std::fopen("/dev/null", "r") : nullptr;
+    if (out != nullptr && in != nullptr) {
+      // set_term gives the current screen: the terminal's, which stays current.
+      SCREEN* const was = set_term(nullptr);
+      set_term(was);
+      for (const char* type : {"vt100", "ansi", "dumb"}) {
+        made = newterm(type, out, in);
+        if (made != nullptr) break;
+      }
+      if (made != nullptr) resizeterm(kScreenRows, kScreenColumns);
+      set_term(was);  // newterm made its screen the current one
+    }
+    if (made == nullptr) {
+      if (out != nullptr) std::fclose(out);
+      if (in != nullptr) std::fclose(in);
+    }
+    setlocale(LC_CTYPE, saved.c_str());
+    return made;
+  }();
+  return screen;
+}
+
+// The thread's locale is `locale`, and the form screen the current curses
+// screen, while this lives.
 class LocaleScope {
  public:
-  explicit LocaleScope(locale_t locale) : old_(uselocale(locale)) {}
-  ~LocaleScope() { uselocale(old_); }
+  explicit LocaleScope(locale_t locale)
+      : old_(uselocale(locale)), old_screen_(set_term(FormScreen())) {}
+  ~LocaleScope() {
+    set_term(old_screen_);
+    uselocale(old_);
+  }
   LocaleScope(const LocaleScope&) = delete;
   LocaleScope& operator=(const LocaleScope&) = delete;
 
  private:
   locale_t old_;
+  SCREEN* old_screen_;
 };
 
 class CursesFieldEngine final : public FieldEngine {
@@ -72,6 +123,7 @@ class CursesFieldEngine final : public FieldEngine {
   }
 
   bool Open(const FormSpec& spec) {
+    if (FormScreen() == nullptr) return false;
     locale_ = OpenUnicodeLocale();
     if (locale_ == static_cast<locale_t>(nullptr)) return false;
     const LocaleScope scope(locale_);

@@ -290,7 +290,9 @@ class FormRun {
   }
 
   // The message centred in 80 blanks on row 24 until a key; the row then
-  // shows again what it showed. Gives the key.
+  // shows again what it showed. Gives the key. Where F10 finishes the form,
+  // Esc 0 is read as F10 here too, so that the 0 of an Esc 0 typed to
+  // finish again never lands in the field.
   Key ShowMessage(const std::string& text) {
     std::vector<Cell> saved;
     for (int column = 1; column <= kScreenColumns; ++column) {
@@ -303,7 +305,7 @@ class FormRun {
     line.resize(kScreenColumns, ' ');
     screen_.Put(1, kMessageRow, line, spec_.message);
     PlaceCursor();
-    const Key key = screen_.ReadKey();
+    const Key key = spec_.enter_finishes ? screen_.ReadKey() : ReadKeyJoiningEscDigit(screen_);
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = saved[static_cast<std::size_t>(column - 1)];
       screen_.Fill(column, kMessageRow, 1, cell.ch, cell.colour);

@@ -54,6 +54,23 @@ void CheckScreenOutside(const KeyScreen& screen, const std::vector<std::string>&
   }
 }
 
+// `text` for a message: bytes outside printable ASCII as \xNN.
+std::string Shown(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 0xF];
+    }
+  }
+  return shown;
+}
+
 // A form made of the input, with the variables its fields are bound to.
 struct MadeForm {
   std::vector<std::string> texts = std::vector<std::string>(3);
@@ -83,7 +100,10 @@ std::unique_ptr<MadeForm> MakeForm(FuzzInput& input) {
       field.max_value = static_cast<std::int16_t>(field.min_value + input.Byte() * 50);
       if (field.min_value < field.max_value) form->numbers[at] = field.min_value;
     } else {
+      // The program's start values hold no zero byte: a label ends at its
+      // zero, and the other fields start from what was typed.
       form->texts[at] = input.Bytes(input.Byte() % 48);
+      form->texts[at].resize(std::min(form->texts[at].size(), form->texts[at].find('\0')));
       field.text = &form->texts[at];
     }
     form->spec.fields.push_back(std::move(field));
@@ -140,7 +160,12 @@ void RunMadeForms(FuzzInput& input, bool both) {
   KeyScreen curses(again, fuzz::FormEngine::kCurses);
   const FormEnd curses_end = RunMadeForm(*curses_form, curses);
   FUZZ_CHECK(kit_end == curses_end, "the engines end the form differently");
-  FUZZ_CHECK(kit_form->texts == curses_form->texts, "the engines leave other texts");
+  for (std::size_t i = 0; i < kit_form->texts.size(); ++i) {
+    FUZZ_CHECK(kit_form->texts[i] == curses_form->texts[i],
+               "the engines leave other texts in field " + std::to_string(i) + ": \"" +
+                   Shown(kit_form->texts[i]) + "\" against \"" + Shown(curses_form->texts[i]) +
+                   "\"");
+  }
   FUZZ_CHECK(kit_form->numbers == curses_form->numbers, "the engines leave other numbers");
   for (int row = 1; row <= kScreenRows; ++row) {
     FUZZ_CHECK(kit.RowText(row) == curses.RowText(row),

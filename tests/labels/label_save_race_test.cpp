@@ -1,8 +1,10 @@
 // The BBS appends to the label file while a save is being written: the save
 // looks at the file once more just before it replaces it, and builds the
 // file again on what the BBS wrote, so that no record is lost.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +37,16 @@ void AppendRecord(const std::string& host_path, std::string_view path) {
   const std::string bytes = RecordBytes(path, "by the bbs");
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   ::close(fd);
+}
+
+// Reads one byte from `fd`; false at its end.
+bool ReadByte(int fd) {
+  char byte = 0;
+  ssize_t got;
+  do {
+    got = ::read(fd, &byte, 1);
+  } while (got < 0 && errno == EINTR);
+  return got == 1;
 }
 
 // The Path texts of the label file's records.
@@ -120,6 +132,72 @@ TEST_F(LabelSaveRaceTest, RecordsAppendedWhileTheSaveIsWrittenAreKept) {
     EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
   }
   const std::string bytes = tree_.Read(kHostFile);
+  const auto at = std::find(paths.begin(), paths.end(), "C:\\FILES\\F100007") - paths.begin();
+  EXPECT_EQ(FieldText(std::span<const char>(bytes.data() + at * 128 + 80, 40)), "edited here");
+}
+
+TEST_F(LabelSaveRaceTest, RecordsAnotherProcessAppendsWhileTwoRoundsAreWrittenAreKept) {
+  constexpr int kRecords = 100'000;
+  constexpr int kBurst = 25;
+  LoadEdited(kRecords);
+  const std::string host = tree_.Path(kHostFile);
+
+  // Another process, the BBS, appends a burst of records each time it is
+  // told to, while the save writes its new file, and says when it is done.
+  int go[2], done[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t bbs = ::fork();
+  ASSERT_GE(bbs, 0);
+  if (bbs == 0) {
+    ::close(go[1]);
+    ::close(done[0]);
+    for (int burst = 0; ReadByte(go[0]); ++burst) {
+      for (int i = 0; i < kBurst; ++i) {
+        const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND);
+        const std::string bytes =
+            RecordBytes("C:\\FILES\\BBS" + std::to_string(burst * kBurst + i), "by the bbs");
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+          ::_exit(1);
+        }
+        ::close(fd);
+      }
+      if (::write(done[1], "d", 1) != 1) ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  ::close(go[0]);
+  ::close(done[1]);
+
+  // The first two rounds each get a burst, written while they write; the
+  // save's last look comes once the burst is in the file.
+  int rounds = 0;
+  bool told_ok = true;
+  SetSaveHook([&](SaveStage stage, int round) {
+    rounds = round + 1;
+    if (round >= 2) return;
+    if (stage == SaveStage::kWriting) told_ok = told_ok && ::write(go[1], "g", 1) == 1;
+    if (stage == SaveStage::kBeforeReplacing) told_ok = told_ok && ReadByte(done[0]);
+  });
+  DosError failure = DosError::kDiskFull;
+  const SaveResult result = SaveLabelFile(screen_, dos_, kLabelDir, labels_, &failure);
+  ::close(go[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(bbs, &status, 0), bbs);
+  ::close(done[0]);
+  ASSERT_TRUE(told_ok);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the appending process failed";
+
+  EXPECT_EQ(result, SaveResult::kMerged);
+  EXPECT_EQ(failure, DosError::kNone);
+  EXPECT_EQ(rounds, 3) << "each burst made the save merge and write again";
+  const std::string bytes = tree_.Read(kHostFile);
+  const std::vector<std::string> paths = PathsIn(bytes);
+  ASSERT_EQ(paths.size(), static_cast<std::size_t>(kRecords + 2 * kBurst));
+  for (int i = 0; i < 2 * kBurst; ++i) {
+    const std::string path = "C:\\FILES\\BBS" + std::to_string(i);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
+  }
   const auto at = std::find(paths.begin(), paths.end(), "C:\\FILES\\F100007") - paths.begin();
   EXPECT_EQ(FieldText(std::span<const char>(bytes.data() + at * 128 + 80, 40)), "edited here");
 }

@@ -81,5 +81,40 @@ TEST(EscDigitTest, EscAndAnotherDigitIsARefusedFunctionKeyInAForm) {
   ASSERT_TRUE(vt.WaitForText("END=F10 T=[abcd] U=[xy] N=[5000]")) << vt.ScreenText();
 }
 
+TEST(EscDigitTest, EscZeroAtTheCheckMessageIsAKeyThatKeepsTheTextForCorrection) {
+  // 99 in the kit form's number field (100 to 32000), then Esc 0 to finish.
+  PtyTerminal vt(VORRAND_PROGRAM_kit_demo, {"form", "abc", "", "5000"});
+  ASSERT_TRUE(vt.WaitForText("FORM"));
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
+  vt.SendKeys({"Up", "Alt-D", "99", "Esc"});
+  EXPECT_TRUE(vt.WaitUntilWaitingForKey());
+  vt.SendKeys({"0"});
+  ASSERT_TRUE(vt.WaitForText("range 100 to 32000")) << vt.ScreenText();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
+
+  // Esc 0 again, out of habit: F10 at the message, which goes; the 99 stays
+  // for correction and no 0 is typed into it.
+  vt.SendKeys({"Esc"});
+  EXPECT_TRUE(vt.WaitUntilWaitingForKey());
+  vt.SendKeys({"0"});
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
+  EXPECT_EQ(vt.Row(24).find("range 100 to 32000"), std::string::npos) << vt.ScreenText();
+  EXPECT_EQ(vt.Text(7, 10, 15), "99\u00B7\u00B7\u00B7\u00B7");
+  EXPECT_EQ(vt.Text(1, 1, 4), "FORM");  // the form goes on
+
+  // Esc alone still gives back the last accepted value, once its second
+  // has passed.
+  vt.SendKeys({"F10"});
+  ASSERT_TRUE(vt.WaitForText("range 100 to 32000")) << vt.ScreenText();
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
+  vt.SendKeys({"Esc"});
+  EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
+  EXPECT_EQ(vt.Text(7, 10, 15), "5000\u00B7\u00B7");
+  vt.SendKeys({"Esc"});
+  EXPECT_TRUE(vt.WaitUntilWaitingForKey());
+  vt.SendKeys({"0"});
+  ASSERT_TRUE(vt.WaitForText("END=F10 T=[abc] U=[] N=[5000]")) << vt.ScreenText();
+}
+
 }  // namespace
 }  // namespace vorrand::test
