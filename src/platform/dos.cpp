@@ -144,12 +144,15 @@ void StatEntries(int dir_fd, const std::vector<const NamedEntry*>& entries,
     stat_range(0, count);
     return;
   }
+  // Room for every helper first, so that making one can fail only for want
+  // of a thread, which the loop below answers.
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
   // The helpers take no signal: the program's handlers stay with this thread.
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   const std::size_t share = (count + threads - 1) / threads;
-  std::vector<std::thread> helpers;
   std::size_t from = share;
   for (unsigned t = 1; t < threads && from < count; ++t, from += share) {
     const std::size_t to = std::min(count, from + share);
