@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -36,25 +38,26 @@ struct SortKey {
   std::uint32_t index;
 };
 
-void LoadKey(SortKey& key, const LabelRecord& record, std::size_t depth) {
-  const std::size_t length = FieldView(record.path).size();
-  if (depth + kKeyBytes <= length) {
-    for (std::size_t w = 0; w < key.words.size(); ++w) {
-      const char* bytes = record.path.data() + depth + 8 * w;
-      std::uint64_t word = 0;
-      for (std::size_t b = 0; b < 8; ++b) word = word << 8 | static_cast<unsigned char>(bytes[b]);
-      key.words[w] = word;
-    }
-    return;
-  }
+// Loads into `key` the 32 Path bytes of `record` from `depth` on, for a
+// Path text of `length` bytes.
+void LoadKey(SortKey& key, const LabelRecord& record, std::size_t length, std::size_t depth) {
   for (std::size_t w = 0; w < key.words.size(); ++w) {
+    const std::size_t at = depth + 8 * w;
     std::uint64_t word = 0;
-    for (std::size_t b = 0; b < 8; ++b) {
-      const std::size_t at = depth + 8 * w + b;
-      word = word << 8 | (at < length ? static_cast<unsigned char>(record.path[at]) : 0u);
+    if (at + 8 <= length) {
+      std::memcpy(&word, record.path.data() + at, 8);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    } else {
+      for (std::size_t b = at; b < at + 8; ++b) {
+        word = word << 8 | (b < length ? static_cast<unsigned char>(record.path[b]) : 0u);
+      }
     }
     key.words[w] = word;
   }
+}
+
+void LoadKey(SortKey& key, const LabelRecord& record, std::size_t depth) {
+  LoadKey(key, record, FieldView(record.path).size(), depth);
 }
 
 // Sorts `keys` by the Path bytes from `depth` on, then by position: by the
@@ -310,15 +313,25 @@ void LabelList::SortByPath() {
   keys.reserve(pool_.live());
   bool in_order = true;
   const LabelNode* previous = nullptr;
+  std::size_t previous_length = 0;
   for (LabelNode* node = First(); node != nullptr; node = node->next) {
+    const std::size_t length = FieldView(node->record.path).size();
     SortKey& key = keys.emplace_back();
-    LoadKey(key, node->record, 0);
+    LoadKey(key, node->record, length, 0);
     key.index = static_cast<std::uint32_t>(nodes.size());
     nodes.push_back(node);
     if (in_order && previous != nullptr) {
-      in_order = ComparePathFields(previous->record, node->record) <= 0;
+      // The keys decide unless they are equal; equal keys of paths no
+      // longer than a key are equal paths.
+      const auto& before = keys[keys.size() - 2].words;
+      if (before != key.words) {
+        in_order = before < key.words;
+      } else if (length > kKeyBytes || previous_length > kKeyBytes) {
+        in_order = ComparePathFields(previous->record, node->record) <= 0;
+      }
     }
     previous = node;
+    previous_length = length;
   }
   const std::size_t count = nodes.size();
   if (!in_order) {
@@ -334,8 +347,19 @@ void LabelList::SortByPath() {
     keys = std::vector<SortKey>();
     std::vector<std::uint32_t> where(count), standing(count);
     for (std::size_t i = 0; i < count; ++i) where[i] = standing[i] = static_cast<std::uint32_t>(i);
+    // The asks go in stages, each reading what the one before asked for
+    // (an entry may have changed meanwhile: an ask is only a hint).
     constexpr std::size_t kAhead = 16;
     for (std::size_t k = 0; k < count; ++k) {
+      if (k + 3 * kAhead < count) {
+        __builtin_prefetch(&where[source[k + 3 * kAhead]]);
+        __builtin_prefetch(&where[standing[k + 3 * kAhead]], 1);
+      }
+      if (k + 2 * kAhead < count) {
+        const std::uint32_t q = where[source[k + 2 * kAhead]];
+        __builtin_prefetch(&nodes[q]);
+        __builtin_prefetch(&standing[q], 1);
+      }
       if (k + kAhead < count) __builtin_prefetch(&nodes[where[source[k + kAhead]]]->record);
       const std::uint32_t p = where[source[k]];
       if (p == k) continue;
