@@ -260,6 +260,9 @@ void BenchManyCopies(const fs::path& root, vorrand::Dos& dos) {
     const fs::path target = root / name;
     const std::string dos_dir = "C:\\" + name + "\\";
     MakeAreaFiles(target, entries);
+    // What the files made so far (and the large copies before) left to
+    // write goes to the disk first, so that no round pays for it.
+    ::sync();
     Row row{entries, 0, 0, 0, 0};
     row.command_ms = CopyCommandMs(dos, target, dos_dir, kSmallFiles);
     row.kept_ms = CopyCommandMs(dos, target, dos_dir, kSmallFiles, /*listing_kept=*/true);
@@ -294,7 +297,10 @@ void BenchManyCopies(const fs::path& root, vorrand::Dos& dos) {
 int main() {
   TempDir temp;
   vorrand::Dos dos({vorrand::DriveMapping{'C', temp.path().string()}});
-  BenchLargeCopy(temp.path(), dos);
+  // The small copies first: the writing of the large ones would still be
+  // going on under them.
   BenchManyCopies(temp.path(), dos);
+  ::sync();
+  BenchLargeCopy(temp.path(), dos);
   return 0;
 }
