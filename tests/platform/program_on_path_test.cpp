@@ -34,7 +34,15 @@ class FindProgramOnPathTest : public testing::Test {
     fs::permissions(tree_.Path(relative), perms);
   }
 
-  fs::path start_ = fs::current_path();
+  // An earlier test of the same process may have left it in a directory
+  // that is gone since; then the root is where it goes back to.
+  static fs::path StartDirectory() {
+    std::error_code error;
+    fs::path start = fs::current_path(error);
+    return error ? fs::path("/") : start;
+  }
+
+  fs::path start_ = StartDirectory();
   TempTree tree_;
   test::EnvSetting path_{"PATH", nullptr};
 };
