@@ -13,6 +13,7 @@
 #include "browser/view_state.h"
 #include "labels/label_list.h"
 #include "platform/dos.h"
+#include "support/exchange_sorted.h"
 #include "support/memory_screen.h"
 #include "support/temp_tree.h"
 
@@ -106,24 +107,7 @@ TEST_F(ScanDirectoryTest, EqualsRepeatedNeighbourExchangeOnRandomNames) {
   ASSERT_TRUE(found.ok());
   std::vector<std::string> expected;
   for (const DosDirEntry& entry : found.value) expected.push_back(entry.name);
-  for (bool exchanged = true; exchanged;) {
-    exchanged = false;
-    for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
-      const std::string& a = expected[i];
-      const std::string& b = expected[i + 1];
-      bool greater = a.size() > b.size();
-      for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k) {
-        if (a[k] != b[k]) {
-          greater = static_cast<unsigned char>(a[k]) > static_cast<unsigned char>(b[k]);
-          break;
-        }
-      }
-      if (greater) {
-        std::swap(expected[i], expected[i + 1]);
-        exchanged = true;
-      }
-    }
-  }
+  expected = test::ExchangeSorted(std::move(expected));
 
   Scan();
   EXPECT_EQ(Names(list_), expected);
