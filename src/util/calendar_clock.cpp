@@ -1,6 +1,8 @@
 // The one part of the calendar that reads the clock; the arithmetic in
 // calendar.cpp stays a pure function of its arguments.
 
+#include <ctime>
+
 #include "util/calendar.h"
 
 namespace vorrand {
@@ -12,10 +14,9 @@ DateTimeRecord NowDateTime() {
 
 TimeStamp NowStamp() { return MakeStamp(NowDateTime()); }
 
-std::int64_t NowUtcSeconds() {
-  const std::int64_t ns = Dos::HostNowNs();
-  // Whole seconds toward the past, as time() counts them.
-  return ns >= 0 ? ns / 1'000'000'000 : (ns + 1) / 1'000'000'000 - 1;
-}
+// time() itself: the C library may read a coarser clock for it than the
+// nanosecond one, which can be a second ahead of it just after a change of
+// second.
+std::int64_t NowUtcSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 }  // namespace vorrand
