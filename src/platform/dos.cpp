@@ -79,6 +79,15 @@ std::string JoinHost(const std::string& dir, std::string_view name) {
 
 bool StatHost(const std::string& path, struct stat* st) { return ::stat(path.c_str(), st) == 0; }
 
+HostIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::int64_t ModifiedNsOf(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+         static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+}
+
 bool IsHostDirectory(const std::string& path) {
   struct stat st;
   return StatHost(path, &st) && S_ISDIR(st.st_mode);
@@ -388,8 +397,7 @@ DosResult<std::int64_t> DosFile::Size() const {
 DosResult<HostIdentity> DosFile::Identity() const {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {{}, DosError::kAccessDenied};
-  return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-          DosError::kNone};
+  return {IdentityOf(st), DosError::kNone};
 }
 
 DosResult<std::int64_t> DosFile::Position() const {
@@ -744,15 +752,12 @@ struct Dos::Impl {
   mutable std::unordered_map<std::string, KeptListing> listings;
 
   static void Stamp(KeptListing& kept, const struct stat& st) {
-    kept.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    kept.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                       static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    kept.identity = IdentityOf(st);
+    kept.modified_ns = ModifiedNsOf(st);
   }
 
   static bool SameStamp(const KeptListing& kept, const struct stat& st) {
-    KeptListing now;
-    Stamp(now, st);
-    return now.identity == kept.identity && now.modified_ns == kept.modified_ns;
+    return IdentityOf(st) == kept.identity && ModifiedNsOf(st) == kept.modified_ns;
   }
 
   // FindDosNameIn, answered from the kept listing of `dir` when listings are
@@ -1284,8 +1289,7 @@ DosResult<FileFacts> Dos::Impl::FactsAt(const std::string& host) {
   if (!StatHost(host, &st)) return {{}, DosError::kFileNotFound};
   FileFacts facts;
   facts.size = static_cast<std::int64_t>(st.st_size);
-  facts.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                      static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  facts.modified_ns = ModifiedNsOf(st);
   return {facts, DosError::kNone};
 }
 
@@ -1299,8 +1303,7 @@ DosResult<HostIdentity> Dos::Identity(std::string_view path) const {
 DosResult<HostIdentity> Dos::Impl::IdentityAt(const std::string& host) {
   struct stat st;
   if (!StatHost(host, &st)) return {{}, DosError::kFileNotFound};
-  return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-          DosError::kNone};
+  return {IdentityOf(st), DosError::kNone};
 }
 
 DosResult<std::string> Dos::HostPath(std::string_view path) const {
