@@ -584,6 +584,14 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 constexpr char kTempPrefix[] = ".vorrand-";
 constexpr int kTempAttempts = 5;
 
+// Whether the name `host` still names the file open as `fd` (not a link to
+// it); *st gets the open file's facts.
+bool StillNames(const std::string& host, int fd, struct stat* st) {
+  struct stat by_name;
+  return ::fstat(fd, st) == 0 && ::lstat(host.c_str(), &by_name) == 0 &&
+         IdentityOf(*st) == IdentityOf(by_name);
+}
+
 // Creates a new locked temporary file in `host_dir`; its descriptor, or -1
 // with errno set. *host_temp gets its path.
 int CreateLockedTemp(const std::string& host_dir, std::string* host_temp) {
@@ -593,10 +601,8 @@ int CreateLockedTemp(const std::string& host_dir, std::string* host_temp) {
     if (fd < 0) return -1;
     // A start-up that clears left-overs may have taken the file in the moment
     // before the lock: then it is gone, and another one is made.
-    struct stat by_fd, by_name;
-    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &by_fd) == 0 &&
-        ::lstat(temp.c_str(), &by_name) == 0 && by_fd.st_ino == by_name.st_ino &&
-        by_fd.st_dev == by_name.st_dev) {
+    struct stat st;
+    if (::flock(fd, LOCK_EX) == 0 && StillNames(temp, fd, &st)) {
       *host_temp = std::move(temp);
       return fd;
     }
@@ -1402,10 +1408,9 @@ DosResult<int> Dos::Impl::RemoveLeftOversIn(const std::string& host_dir) {
     if (fd < 0) continue;
     // A file a running writer holds is no left-over; the lock is held until
     // the file is unlinked, so that its writer cannot make it anew meanwhile.
-    struct stat by_fd, by_name;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &by_fd) == 0 && S_ISREG(by_fd.st_mode) &&
-        ::lstat(host.c_str(), &by_name) == 0 && by_fd.st_ino == by_name.st_ino &&
-        by_fd.st_dev == by_name.st_dev && ::unlink(host.c_str()) == 0) {
+    struct stat st;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNames(host, fd, &st) && S_ISREG(st.st_mode) &&
+        ::unlink(host.c_str()) == 0) {
       ++removed;
     }
     ::close(fd);
