@@ -88,6 +88,12 @@ std::int64_t ModifiedNsOf(const struct stat& st) {
          static_cast<std::int64_t>(st.st_mtim.tv_nsec);
 }
 
+// The directory that holds the host file `host_path` ("/" for one in the root).
+std::string HostDirOf(const std::string& host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
 bool IsHostDirectory(const std::string& path) {
   struct stat st;
   return StatHost(path, &st) && S_ISDIR(st.st_mode);
@@ -511,8 +517,7 @@ DosError DosReplacement::Commit() {
   // Its bytes are on the disk already: a failing close loses nothing.
   (void)file_.Close();
   // Make the rename itself durable.
-  const std::size_t slash = host_target_.rfind('/');
-  const std::string dir = slash == 0 ? "/" : host_target_.substr(0, slash);
+  const std::string dir = HostDirOf(host_target_);
   const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     ::fsync(dir_fd);
@@ -1208,9 +1213,8 @@ DosResult<DosReplacement> Dos::Impl::ReplaceAt(std::string target, bool exists) 
     if (::realpath(target.c_str(), real) != nullptr) target = real;
     replacement.mode_ = static_cast<int>(st.st_mode & 07777);
   }
-  const std::size_t slash = target.rfind('/');
   std::string temp;
-  const int fd = CreateLockedTemp(slash == 0 ? "/" : target.substr(0, slash), &temp);
+  const int fd = CreateLockedTemp(HostDirOf(target), &temp);
   if (fd < 0) return {DosReplacement(), ErrorFromErrno(errno, DosError::kPathNotFound)};
   // Keep the file's owner when running as root, so that the BBS can still
   // write the file it owns; otherwise keep at least its group (allowed when
@@ -1372,8 +1376,7 @@ ReplaceProblem Dos::Impl::ReplaceProblemOf(DosReplacement& replacement) {
   replacement.Abandon();
   // In a sticky directory only the owner of a file, of the directory, or
   // root may rename over the file.
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
+  const std::string dir = HostDirOf(target);
   struct stat dir_st, file_st;
   const uid_t user = ::geteuid();
   if (StatHost(dir, &dir_st) && (dir_st.st_mode & S_ISVTX) != 0 && user != 0 &&
