@@ -70,6 +70,16 @@ struct LabelRecord {
 const LinFbbFields* LinFbbFieldsOf(const LabelRecord& record);
 // Gives `record` a copy of `fields`.
 void SetLinFbbFields(LabelRecord& record, const LinFbbFields& fields);
+// Gives `record` a copy of its LinFBB fields as `change` alters them; a
+// record without them is left as it is.
+template <typename Change>
+void ChangeLinFbbFields(LabelRecord& record, Change change) {
+  const LinFbbFields* old = LinFbbFieldsOf(record);
+  if (old == nullptr) return;
+  LinFbbFields fields = *old;
+  change(fields);
+  SetLinFbbFields(record, fields);
+}
 
 // The bytes of `field` up to its first zero byte.
 std::string FieldText(std::span<const char> field);

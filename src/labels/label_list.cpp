@@ -235,11 +235,7 @@ void LabelList::SetPath(LabelNode* node, std::string_view path) {
   const std::string old_path(PathOf(node));
   const int occurrence = OccurrenceOf(node);
   SetFieldText(node->record.path, path);
-  if (const LinFbbFields* old = LinFbbFieldsOf(node->record)) {
-    LinFbbFields fields = *old;
-    fields.nomfic.fill('\0');
-    SetLinFbbFields(node->record, fields);
-  }
+  ChangeLinFbbFields(node->record, [](LinFbbFields& fields) { fields.nomfic.fill('\0'); });
   if (sorted_ && !InOrder(node)) sorted_ = false;
   Journal(LabelChange::Kind::kSetPath, node, old_path, occurrence);
 }
@@ -247,11 +243,8 @@ void LabelList::SetPath(LabelNode* node, std::string_view path) {
 void LabelList::SetStamp(LabelNode* node, TimeStamp stamp) {
   const int occurrence = OccurrenceOf(node);
   node->record.stamp = stamp;
-  if (const LinFbbFields* old = LinFbbFieldsOf(node->record)) {
-    LinFbbFields fields = *old;
-    fields.date_creation = NowUtcSeconds();
-    SetLinFbbFields(node->record, fields);
-  }
+  ChangeLinFbbFields(node->record,
+                     [](LinFbbFields& fields) { fields.date_creation = NowUtcSeconds(); });
   Journal(LabelChange::Kind::kSetStamp, node, PathOf(node), occurrence);
 }
 

@@ -73,20 +73,19 @@ std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
         break;
       case Kind::kSetStamp:
         record.stamp = change.record.stamp;
-        if (LinFbbFieldsOf(record) != nullptr && LinFbbFieldsOf(change.record) != nullptr) {
-          LinFbbFields fields = *LinFbbFieldsOf(record);
-          fields.date_creation = LinFbbFieldsOf(change.record)->date_creation;
-          SetLinFbbFields(record, fields);
+        if (const LinFbbFields* given = LinFbbFieldsOf(change.record)) {
+          ChangeLinFbbFields(record, [given](LinFbbFields& fields) {
+            fields.date_creation = given->date_creation;
+          });
         }
         break;
       case Kind::kSetPath: {
         LabelRecord moved = record;
         moved.path = change.record.path;
         // yapplbl.dat keeps the path as LinFBB spells it beside the DOS one.
-        if (LinFbbFieldsOf(moved) != nullptr && LinFbbFieldsOf(change.record) != nullptr) {
-          LinFbbFields fields = *LinFbbFieldsOf(moved);
-          fields.nomfic = LinFbbFieldsOf(change.record)->nomfic;
-          SetLinFbbFields(moved, fields);
+        if (const LinFbbFields* given = LinFbbFieldsOf(change.record)) {
+          ChangeLinFbbFields(moved,
+                             [given](LinFbbFields& fields) { fields.nomfic = given->nomfic; });
         }
         current.erase(current.begin() + static_cast<std::ptrdiff_t>(*at));
         InsertAt(current, moved, change.occurrence_after);

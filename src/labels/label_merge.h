@@ -9,11 +9,11 @@
 
 namespace vorrand {
 
-// `current` (the records of the file as it is now) sorted by their 80 Path
-// bytes, stably, as SortLabelList sorts, with each change of `journal`
-// applied in order. A change names its record by the text of its path (the
-// bytes up to the zero) and its occurrence among the records of that text,
-// counted in the sorted records as it goes:
+// `current` (the records of the file as it is now) sorted by their Path
+// texts (bytes after the zero take no part), stably, as SortLabelList sorts,
+// with each change of `journal` applied in order. A change names its record
+// by the text of its path (the bytes up to the zero) and its occurrence
+// among the records of that text, counted in the sorted records as it goes:
 // - kCreate inserts its record at that occurrence (after the last record of
 //   its path when there are fewer);
 // - kSetLabel and kSetStamp change only that field of the record named
