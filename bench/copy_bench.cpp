@@ -14,8 +14,6 @@
 //
 // Usage: copy_bench
 
-#include <sys/wait.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,26 +49,6 @@ class AnsweringScreen : public NullScreen {
  private:
   std::string destination_;
 };
-
-// Runs a command to its end; its time in ms.
-double RunMs(std::vector<std::string> args) {
-  const Clock::time_point start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  const double ms = MillisecondsSince(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", args[0].c_str());
-  }
-  return ms;
-}
 
 std::string SmallName(int i) { return "S" + std::to_string(i) + ".DAT"; }
 

@@ -14,9 +14,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "platform/dos.h"
 
 namespace {
+
+using vorrand::bench::ListAndStat;
 
 constexpr int kEntries = 20'000;
 constexpr int kRounds = 5;
@@ -31,18 +34,6 @@ std::size_t ReaddirOnly(const std::string& dir) {
   if (listing == nullptr) return 0;
   std::size_t count = 0;
   while (::readdir(listing) != nullptr) ++count;
-  ::closedir(listing);
-  return count;
-}
-
-std::size_t ReaddirAndStat(const std::string& dir) {
-  DIR* listing = ::opendir(dir.c_str());
-  if (listing == nullptr) return 0;
-  std::size_t count = 0;
-  while (const dirent* entry = ::readdir(listing)) {
-    struct stat st;
-    if (::fstatat(dirfd(listing), entry->d_name, &st, 0) == 0) ++count;
-  }
   ::closedir(listing);
   return count;
 }
@@ -74,7 +65,7 @@ int main() {
     found = entries.value.size();
 
     start = std::chrono::steady_clock::now();
-    listed = ReaddirAndStat(dir);
+    listed = ListAndStat(dir);
     plain_best = std::min(plain_best, MillisecondsSince(start));
 
     start = std::chrono::steady_clock::now();

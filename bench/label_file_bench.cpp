@@ -31,28 +31,10 @@
 namespace {
 
 using vorrand::bench::ReadWholeFile;
+using vorrand::bench::RunMs;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Runs a command to its end; its time in seconds.
-double Run(std::vector<std::string> args) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  const double seconds = Seconds(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    std::fprintf(stderr, "%s failed\n", args[0].c_str());
-  return seconds;
 }
 
 // Runs `measure` in a new process and gives back the seconds it returns:
@@ -129,9 +111,9 @@ int RunOne(std::size_t count) {
 
   // Warm the page cache for both runs alike, then take cp's time, and the
   // time to force the copy to the disk as the save does with its new file.
-  Run({"cp", host_file, root + "/warm.SYS"});
-  const double cp_seconds = Run({"cp", host_file, root + "/copy.SYS"});
-  const double sync_seconds = Run({"sync", root + "/copy.SYS"});
+  RunMs({"cp", host_file, root + "/warm.SYS"});
+  const double cp_seconds = RunMs({"cp", host_file, root + "/copy.SYS"}) / 1000;
+  const double sync_seconds = RunMs({"sync", root + "/copy.SYS"}) / 1000;
   fs::remove(root + "/warm.SYS");
   fs::remove(root + "/copy.SYS");
   const long baseline = PeakBytes();

@@ -15,11 +15,9 @@
 //
 // Usage: scan_bench [path-to-vorrand]
 
-#include <dirent.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
 #include "labels/label_list.h"
@@ -44,6 +43,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vorrand::bench::ListAndStat;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -56,19 +56,6 @@ std::string FileName(int number) {
 }
 
 void Touch(const fs::path& path) { std::ofstream(path, std::ios::binary).put('x'); }
-
-// The floor: every entry listed with readdir and given to stat.
-std::size_t ListAndStat(const fs::path& directory) {
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return 0;
-  std::size_t count = 0;
-  while (const dirent* entry = readdir(listing)) {
-    struct stat facts;
-    if (fstatat(dirfd(listing), entry->d_name, &facts, 0) == 0) ++count;
-  }
-  closedir(listing);
-  return count;
-}
 
 void BenchScans(const fs::path& root) {
   std::printf("Directory scan with 100,000 label records (best of several runs)\n");

@@ -13,6 +13,7 @@
 
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
+#include "commands/file_commands.h"
 #include "labels/label_list.h"
 #include "platform/dos.h"
 #include "support/memory_screen.h"
@@ -116,6 +117,15 @@ class CommandFixture : public testing::Test {
       Entry(name)->tagged = 1;
       ++view_.tagged_count;
     }
+  }
+  // Runs the copy / move command with `destination` typed in its dialog.
+  void Copy(std::string destination) {
+    screen_.PushAnswer({std::move(destination)});
+    CopyCommand(screen_, dos_, labels_, view_, list_);
+  }
+  void Move(std::string destination) {
+    screen_.PushAnswer({std::move(destination)});
+    MoveCommand(screen_, dos_, labels_, view_, list_);
   }
 
   // The records of the label list in list order.

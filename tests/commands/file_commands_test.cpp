@@ -46,14 +46,6 @@ class FileCommandsTest : public CommandFixture {
     screen_.PushKeys(keys);
     return DeleteCommand(screen_, dos_, labels_, view_, list_);
   }
-  void Copy(std::string destination) {
-    screen_.PushAnswer({std::move(destination)});
-    CopyCommand(screen_, dos_, labels_, view_, list_);
-  }
-  void Move(std::string destination) {
-    screen_.PushAnswer({std::move(destination)});
-    MoveCommand(screen_, dos_, labels_, view_, list_);
-  }
   bool Sorted() {
     const std::vector<std::string> paths = Paths();
     return std::is_sorted(paths.begin(), paths.end());

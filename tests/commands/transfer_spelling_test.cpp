@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 
 class TransferSpellingTest : public CommandFixture {
  protected:
-  void Copy(std::string destination) {
-    screen_.PushAnswer({std::move(destination)});
-    CopyCommand(screen_, dos_, labels_, view_, list_);
-  }
-  void Move(std::string destination) {
-    screen_.PushAnswer({std::move(destination)});
-    MoveCommand(screen_, dos_, labels_, view_, list_);
-  }
   // The host names in directory `relative` of the tree, sorted.
   std::vector<std::string> HostNames(const std::string& relative) {
     std::vector<std::string> names;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "labels/label_file.h"
 #include "support/bbs_fixture.h"
+#include "support/label_records.h"
 #include "support/pty_terminal.h"
 
 namespace vorrand {
@@ -16,14 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::BbsFixture;
-
-std::string RecordBytes(std::string_view path, std::string_view label) {
-  LabelRecord record;
-  SetFieldText(record.path, path);
-  SetFieldText(record.label, label);
-  const auto bytes = EncodeRecord(record);
-  return std::string(bytes.begin(), bytes.end());
-}
+using test::RecordBytes;
 
 TEST(CollidingNamesScreenTest, DeleteOnTheSecondRowDeletesTheSecondFile) {
   BbsFixture bbs;
