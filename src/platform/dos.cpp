@@ -79,6 +79,21 @@ std::string JoinHost(const std::string& dir, std::string_view name) {
 
 bool StatHost(const std::string& path, struct stat* st) { return ::stat(path.c_str(), st) == 0; }
 
+HostIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::int64_t ModifiedNsOf(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+         static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+}
+
+// The directory that holds the host file `host_path` ("/" for one in the root).
+std::string HostDirOf(const std::string& host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
 bool IsHostDirectory(const std::string& path) {
   struct stat st;
   return StatHost(path, &st) && S_ISDIR(st.st_mode);
@@ -388,8 +403,7 @@ DosResult<std::int64_t> DosFile::Size() const {
 DosResult<HostIdentity> DosFile::Identity() const {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {{}, DosError::kAccessDenied};
-  return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-          DosError::kNone};
+  return {IdentityOf(st), DosError::kNone};
 }
 
 DosResult<std::int64_t> DosFile::Position() const {
@@ -503,8 +517,7 @@ DosError DosReplacement::Commit() {
   // Its bytes are on the disk already: a failing close loses nothing.
   (void)file_.Close();
   // Make the rename itself durable.
-  const std::size_t slash = host_target_.rfind('/');
-  const std::string dir = slash == 0 ? "/" : host_target_.substr(0, slash);
+  const std::string dir = HostDirOf(host_target_);
   const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     ::fsync(dir_fd);
@@ -576,6 +589,14 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 constexpr char kTempPrefix[] = ".vorrand-";
 constexpr int kTempAttempts = 5;
 
+// Whether the name `host` still names the file open as `fd` (not a link to
+// it); *st gets the open file's facts.
+bool StillNames(const std::string& host, int fd, struct stat* st) {
+  struct stat by_name;
+  return ::fstat(fd, st) == 0 && ::lstat(host.c_str(), &by_name) == 0 &&
+         IdentityOf(*st) == IdentityOf(by_name);
+}
+
 // Creates a new locked temporary file in `host_dir`; its descriptor, or -1
 // with errno set. *host_temp gets its path.
 int CreateLockedTemp(const std::string& host_dir, std::string* host_temp) {
@@ -585,10 +606,8 @@ int CreateLockedTemp(const std::string& host_dir, std::string* host_temp) {
     if (fd < 0) return -1;
     // A start-up that clears left-overs may have taken the file in the moment
     // before the lock: then it is gone, and another one is made.
-    struct stat by_fd, by_name;
-    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &by_fd) == 0 &&
-        ::lstat(temp.c_str(), &by_name) == 0 && by_fd.st_ino == by_name.st_ino &&
-        by_fd.st_dev == by_name.st_dev) {
+    struct stat st;
+    if (::flock(fd, LOCK_EX) == 0 && StillNames(temp, fd, &st)) {
       *host_temp = std::move(temp);
       return fd;
     }
@@ -744,15 +763,12 @@ struct Dos::Impl {
   mutable std::unordered_map<std::string, KeptListing> listings;
 
   static void Stamp(KeptListing& kept, const struct stat& st) {
-    kept.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    kept.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                       static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    kept.identity = IdentityOf(st);
+    kept.modified_ns = ModifiedNsOf(st);
   }
 
   static bool SameStamp(const KeptListing& kept, const struct stat& st) {
-    KeptListing now;
-    Stamp(now, st);
-    return now.identity == kept.identity && now.modified_ns == kept.modified_ns;
+    return IdentityOf(st) == kept.identity && ModifiedNsOf(st) == kept.modified_ns;
   }
 
   // FindDosNameIn, answered from the kept listing of `dir` when listings are
@@ -1197,9 +1213,8 @@ DosResult<DosReplacement> Dos::Impl::ReplaceAt(std::string target, bool exists) 
     if (::realpath(target.c_str(), real) != nullptr) target = real;
     replacement.mode_ = static_cast<int>(st.st_mode & 07777);
   }
-  const std::size_t slash = target.rfind('/');
   std::string temp;
-  const int fd = CreateLockedTemp(slash == 0 ? "/" : target.substr(0, slash), &temp);
+  const int fd = CreateLockedTemp(HostDirOf(target), &temp);
   if (fd < 0) return {DosReplacement(), ErrorFromErrno(errno, DosError::kPathNotFound)};
   // Keep the file's owner when running as root, so that the BBS can still
   // write the file it owns; otherwise keep at least its group (allowed when
@@ -1284,8 +1299,7 @@ DosResult<FileFacts> Dos::Impl::FactsAt(const std::string& host) {
   if (!StatHost(host, &st)) return {{}, DosError::kFileNotFound};
   FileFacts facts;
   facts.size = static_cast<std::int64_t>(st.st_size);
-  facts.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                      static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  facts.modified_ns = ModifiedNsOf(st);
   return {facts, DosError::kNone};
 }
 
@@ -1299,8 +1313,7 @@ DosResult<HostIdentity> Dos::Identity(std::string_view path) const {
 DosResult<HostIdentity> Dos::Impl::IdentityAt(const std::string& host) {
   struct stat st;
   if (!StatHost(host, &st)) return {{}, DosError::kFileNotFound};
-  return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-          DosError::kNone};
+  return {IdentityOf(st), DosError::kNone};
 }
 
 DosResult<std::string> Dos::HostPath(std::string_view path) const {
@@ -1363,8 +1376,7 @@ ReplaceProblem Dos::Impl::ReplaceProblemOf(DosReplacement& replacement) {
   replacement.Abandon();
   // In a sticky directory only the owner of a file, of the directory, or
   // root may rename over the file.
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
+  const std::string dir = HostDirOf(target);
   struct stat dir_st, file_st;
   const uid_t user = ::geteuid();
   if (StatHost(dir, &dir_st) && (dir_st.st_mode & S_ISVTX) != 0 && user != 0 &&
@@ -1399,10 +1411,9 @@ DosResult<int> Dos::Impl::RemoveLeftOversIn(const std::string& host_dir) {
     if (fd < 0) continue;
     // A file a running writer holds is no left-over; the lock is held until
     // the file is unlinked, so that its writer cannot make it anew meanwhile.
-    struct stat by_fd, by_name;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &by_fd) == 0 && S_ISREG(by_fd.st_mode) &&
-        ::lstat(host.c_str(), &by_name) == 0 && by_fd.st_ino == by_name.st_ino &&
-        by_fd.st_dev == by_name.st_dev && ::unlink(host.c_str()) == 0) {
+    struct stat st;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNames(host, fd, &st) && S_ISREG(st.st_mode) &&
+        ::unlink(host.c_str()) == 0) {
       ++removed;
     }
     ::close(fd);

@@ -157,7 +157,6 @@ std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   std::vector<NamedEntry> entries;
   entries.reserve(host_names.size());
   std::vector<std::size_t> to_tag;
-  std::vector<bool> lost(host_names.size(), false);
   // The names shown or taken so far: at first every plain name (of the
   // entries that lost no character) with the number of entries giving it.
   std::unordered_map<std::string, int> uses;
@@ -167,7 +166,6 @@ std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   for (std::string& host : host_names) {
     std::string dos = DosNameOf(host);
     if (LostCharacters(host, dos)) {
-      lost[entries.size()] = true;
       to_tag.push_back(entries.size());
     } else {
       int& count = uses[dos];
@@ -178,7 +176,7 @@ std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     NamedEntry& entry = entries[i];
-    if (lost[i] || *uses_of[i] == 1) continue;
+    if (uses_of[i] == nullptr || *uses_of[i] == 1) continue;
     // A spelling that gives the host name back names that entry alone.
     std::string spelling = SpellingOf(entry.host_name);
     if (Cp437ToUtf8(spelling) == entry.host_name) {

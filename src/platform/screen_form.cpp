@@ -130,11 +130,16 @@ class FormRun {
   FormField& Field() { return spec_.fields[static_cast<std::size_t>(current_)]; }
   std::size_t Width() { return Field().picture.size(); }
 
+  // The next key. Where F10 finishes the form, Esc 0 stands for it on
+  // terminals that keep F10.
+  Key ReadFormKey() {
+    return spec_.enter_finishes ? screen_.ReadKey() : ReadKeyJoiningEscDigit(screen_);
+  }
+
   FormEnd Loop() {
     for (;;) {
       PlaceCursor();
-      // Where F10 finishes, Esc 0 stands for it on terminals that keep F10.
-      const Key key = spec_.enter_finishes ? screen_.ReadKey() : ReadKeyJoiningEscDigit(screen_);
+      const Key key = ReadFormKey();
       if (key.extended()) {
         if (key.scan == kScanF10 && !spec_.enter_finishes) {
           if (CheckAndStore()) return FormEnd::kF10;
@@ -305,7 +310,7 @@ class FormRun {
     line.resize(kScreenColumns, ' ');
     screen_.Put(1, kMessageRow, line, spec_.message);
     PlaceCursor();
-    const Key key = spec_.enter_finishes ? screen_.ReadKey() : ReadKeyJoiningEscDigit(screen_);
+    const Key key = ReadFormKey();
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = saved[static_cast<std::size_t>(column - 1)];
       screen_.Fill(column, kMessageRow, 1, cell.ch, cell.colour);
