@@ -30,10 +30,10 @@
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
 #include "commands/file_commands.h"
+#include "dos/dos.h"
 #include "labels/label_list.h"
 #include "null_screen.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace {
 
