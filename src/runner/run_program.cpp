@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/child_process.h"
-#include "platform/cp437.h"
+#include "dos/child_process.h"
+#include "dos/cp437.h"
 #include "util/boxes.h"
 
 namespace vorrand {
@@ -117,6 +117,12 @@ RunResult RunPathProgramArgs(Screen& screen, Dos& dos, std::string_view name,
       program ? StartAndWait(screen, dos, *program, arguments) : RunResult::kFileNotFound;
   if (result != RunResult::kRan) ShowRunError(screen, result);
   return result;
+}
+
+RunResult ProgramRef::Run(Screen& screen, Dos& dos,
+                          const std::vector<std::string>& arguments) const {
+  return on_path_ ? RunPathProgramArgs(screen, dos, name_, arguments)
+                  : RunProgramArgs(screen, dos, name_, arguments);
 }
 
 void ShowRunError(Screen& screen, RunResult result) {
