@@ -31,14 +31,18 @@ std::string Contents(Dos& dos, const std::string& path) {
   return bytes;
 }
 
-TEST(DosResolveTest, EveryNameLeadsToTheEntryTheSearchShows) {
+class DosResolveTest : public testing::TestWithParam<int> {};
+
+// The names below in a directory of a few entries, and among 3,000 others.
+TEST_P(DosResolveTest, EveryNameLeadsToTheEntryTheSearchShows) {
   TempTree tree;
+  for (int i = 0; i < GetParam(); ++i) tree.Write("AREA/F" + std::to_string(i) + ".X", "");
   // Each file holds its host name.
   const std::vector<std::string> host_names = {
-      "Ab.Zip", "aB.zip", "AB.zip",                    // one name in three spellings
-      "x1.dat", "Readme.Txt", "q-1_2.z",               // one spelling each
-      "ReadMeFirst.Text", "READMEFIRST.text",          // many letters
-      "bad\xF4.txt", "BAD?.TXT", "caf\xC3\xA9.txt",    // spelled otherwise on the host
+      "Ab.Zip",           "aB.zip",           "AB.zip",           // one name in three spellings
+      "x1.dat",           "Readme.Txt",       "q-1_2.z",          // one spelling each
+      "ReadMeFirst.Text", "READMEFIRST.text",                     // many letters
+      "bad\xF4.txt",      "BAD?.TXT",         "caf\xC3\xA9.txt",  // spelled otherwise on the host
   };
   for (const std::string& name : host_names) tree.Write("AREA/" + name, name);
   tree.MakeDir("AREA/Sub");
@@ -74,6 +78,7 @@ TEST(DosResolveTest, EveryNameLeadsToTheEntryTheSearchShows) {
     std::vector<std::string> reached;
     for (const DosDirEntry& entry : entries.value) {
       if (entry.name == "." || entry.name == ".." || entry.name == "SUB") continue;
+      if (entry.name.size() > 2 && entry.name.substr(entry.name.size() - 2) == ".X") continue;
       SCOPED_TRACE(entry.name);
       reached.push_back(Contents(dos, "C:\\AREA\\" + entry.name));
     }
@@ -90,6 +95,8 @@ TEST(DosResolveTest, EveryNameLeadsToTheEntryTheSearchShows) {
     EXPECT_EQ(dos.ChangeDir("C:\\AREA\\sub"), DosError::kNone);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Crowds, DosResolveTest, testing::Values(0, 3'000));
 
 }  // namespace
 }  // namespace vorrand
