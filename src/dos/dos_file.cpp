@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -67,8 +68,7 @@ DosError CopyRegion(int in, off_t in_at, int out, off_t out_at, off_t length, of
       kernel_copy = false;
     }
     buffer.resize(kCopyBlockBytes);
-    const ssize_t got =
-        ::pread(in, buffer.data(), std::min(want, buffer.size()), in_at + *copied);
+    const ssize_t got = ::pread(in, buffer.data(), std::min(want, buffer.size()), in_at + *copied);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return DosError::kAccessDenied;
     if (got == 0) return DosError::kNone;
@@ -96,9 +96,9 @@ DosError CopyRegion(int in, off_t in_at, int out, off_t out_at, off_t length, of
 // the file system cannot tell data from holes.
 std::optional<DosError> CopyDataRegions(int in, int out, bool* write_failed) {
   struct stat in_st, out_st;
-  if (::fstat(in, &in_st) != 0 || ::fstat(out, &out_st) != 0) return std::nullopt;
-  if (!S_ISREG(in_st.st_mode) || !S_ISREG(out_st.st_mode)) return std::nullopt;
+  if (::fstat(in, &in_st) != 0 || !S_ISREG(in_st.st_mode)) return std::nullopt;
   if (static_cast<off_t>(in_st.st_blocks) * 512 >= in_st.st_size) return std::nullopt;
+  if (::fstat(out, &out_st) != 0 || !S_ISREG(out_st.st_mode)) return std::nullopt;
   const off_t start = ::lseek(in, 0, SEEK_CUR);
   const off_t out_start = ::lseek(out, 0, SEEK_CUR);
   if (start < 0 || out_start < out_st.st_size) return std::nullopt;
@@ -114,8 +114,8 @@ std::optional<DosError> CopyDataRegions(int in, int out, bool* write_failed) {
     off_t hole = ::lseek(in, data, SEEK_HOLE);
     if (hole < 0 || hole > end) hole = end;
     off_t copied = 0;
-    const DosError error = CopyRegion(in, data, out, out_start + (data - start), hole - data,
-                                      &copied, write_failed);
+    const DosError error =
+        CopyRegion(in, data, out, out_start + (data - start), hole - data, &copied, write_failed);
     if (error != DosError::kNone) return error;
     if (copied < hole - data) {  // the source ended sooner
       end = data + copied;
@@ -208,9 +208,15 @@ DosError DosFile::CopyFrom(DosFile& source) {
   // it), blocks are read and written. It may also report nothing copied for
   // files whose size it does not know: then the blocks go on.
   bool kernel_copy = true;
+  bool kernel_copied = false;
   while (kernel_copy) {
     const ssize_t count = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, kKernelCopyBytes, 0);
-    if (count > 0) continue;
+    if (count > 0) {
+      kernel_copied = true;
+      continue;
+    }
+    // Nothing more after bytes copied: the end of the source.
+    if (count == 0 && kernel_copied) return DosError::kNone;
     if (count == 0) break;
     if (errno == EINTR) continue;
     if (KernelCopyRefused(errno)) {
@@ -221,12 +227,13 @@ DosError DosFile::CopyFrom(DosFile& source) {
     if (write_error_ == DosError::kNone) write_error_ = error;
     return error;
   }
-  std::vector<char> buffer(kCopyBlockBytes);
+  // Not zeroed: only what is read into it is ever written.
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kCopyBlockBytes);
   while (true) {
-    const DosResult<std::size_t> got = source.Read(buffer);
+    const DosResult<std::size_t> got = source.Read(std::span<char>(buffer.get(), kCopyBlockBytes));
     if (!got.ok()) return DosError::kAccessDenied;
     if (got.value == 0) return DosError::kNone;
-    error = Write(std::string_view(buffer.data(), got.value));
+    error = Write(std::string_view(buffer.get(), got.value));
     if (error != DosError::kNone) return error;
   }
 }

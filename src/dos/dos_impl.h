@@ -81,9 +81,10 @@ struct Dos::Impl {
   // component carries the DOS name the listing shows; a directory that
   // cannot be listed still resolves through the spellings.
   // `host_spelling`, when given, is tried after those spellings: the
-  // spelling a copy or a move takes from its source.
+  // spelling a copy or a move takes from its source. *seen, when given, is
+  // set when one of the spellings named an entry on the host just now.
   std::optional<Component> Resolve(const std::string& dir, const std::string& dos, bool exact_name,
-                                   std::string_view host_spelling = {}) const;
+                                   std::string_view host_spelling = {}, bool* seen = nullptr) const;
 
   // Listings kept while listings are kept (see BeginKeepingListings): the
   // host names of a directory by NameKey, and the directory's identity and

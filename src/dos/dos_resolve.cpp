@@ -40,7 +40,7 @@ std::vector<Component> ComponentsBelow(const std::string& root, std::string_view
     const std::string host(rest.substr(0, slash));
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (host.empty() || host == ".") continue;
-    std::string dos = NameEntries({host})[0].dos_name;
+    std::string dos = LoneDosName(host);
     if (const auto listing = ListDosNames(dir)) {
       for (const NamedEntry& entry : *listing) {
         if (entry.host_name == host) dos = entry.dos_name;
@@ -102,7 +102,8 @@ DosResult<ParsedPath> Dos::Impl::Parse(std::string_view path) const {
 // `host_spelling`, when given, is tried after those spellings: the
 // spelling a copy or a move takes from its source.
 std::optional<Component> Dos::Impl::Resolve(const std::string& dir, const std::string& dos,
-                                            bool exact_name, std::string_view host_spelling) const {
+                                            bool exact_name, std::string_view host_spelling,
+                                            bool* seen) const {
   const auto from_listing = [&]() -> std::optional<std::optional<Component>> {
     DosNameLookup lookup = FindName(dir, dos);
     if (!lookup.listed) return std::nullopt;
@@ -115,7 +116,8 @@ std::optional<Component> Dos::Impl::Resolve(const std::string& dir, const std::s
   const auto by_host_name = [&](std::string host) -> std::optional<Component> {
     struct stat st;
     if (::lstat(JoinHost(dir, host).c_str(), &st) != 0) return std::nullopt;
-    std::string dos_name = NameEntries({host})[0].dos_name;
+    if (seen != nullptr) *seen = true;
+    std::string dos_name = LoneDosName(host);
     return Component{std::move(dos_name), std::move(host)};
   };
   if (std::optional<Component> found = by_host_name(Cp437ToUtf8(dos))) return found;
@@ -150,8 +152,7 @@ constexpr std::size_t kLeastLookups = 64;
 // ASCII without '?': its spellings with each of its letters in either case,
 // as a name's other characters give back only themselves. nullopt when
 // `key` is not such a key, or when it has more than `most` spellings.
-std::optional<std::vector<std::string>> SpellingsOfKey(const std::string& key,
-                                                       std::size_t most) {
+std::optional<std::vector<std::string>> SpellingsOfKey(const std::string& key, std::size_t most) {
   std::vector<std::size_t> letters;
   for (std::size_t i = 0; i < key.size(); ++i) {
     const char c = key[i];
@@ -164,7 +165,8 @@ std::optional<std::vector<std::string>> SpellingsOfKey(const std::string& key,
   for (std::size_t mask = 0; mask < (std::size_t{1} << letters.size()); ++mask) {
     std::string spelling = key;
     for (std::size_t bit = 0; bit < letters.size(); ++bit) {
-      if ((mask >> bit & 1) != 0) spelling[letters[bit]] = static_cast<char>(key[letters[bit]] + 32);
+      if ((mask >> bit & 1) != 0)
+        spelling[letters[bit]] = static_cast<char>(key[letters[bit]] + 32);
     }
     spellings.push_back(std::move(spelling));
   }
@@ -288,12 +290,16 @@ DosResult<Located> Dos::Impl::Locate(std::string_view path, bool exact_names,
   std::string dir = drive.root;
   std::string parent = drive.root;
   bool last_found = true;
+  // Set when the host has just shown the last component's entry: its
+  // directory is then a directory, and the entry exists.
+  bool last_seen = false;
   for (std::size_t i = 0; i < located.components.size(); ++i) {
     Component& component = located.components[i];
     const bool last = i + 1 == located.components.size();
     if (component.host.empty()) {
       std::optional<Component> found =
-          Resolve(dir, component.dos, exact_names, last ? new_host_name : std::string_view());
+          Resolve(dir, component.dos, exact_names, last ? new_host_name : std::string_view(),
+                  last ? &last_seen : nullptr);
       if (found) {
         component = std::move(*found);
       } else if (!last) {
@@ -309,6 +315,10 @@ DosResult<Located> Dos::Impl::Locate(std::string_view path, bool exact_names,
     dir = JoinHost(dir, component.host);
   }
   located.host_path = dir;
+  if (last_seen) {
+    located.exists = true;
+    return {std::move(located), DosError::kNone};
+  }
   if (!IsHostDirectory(parent)) return {{}, DosError::kPathNotFound};
   if (last_found) {
     struct stat st;
