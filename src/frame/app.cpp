@@ -77,12 +77,12 @@ std::string AreaDirectory(std::string_view area) {
       (void)SaveLabelFile(screen, program.dos, program.bbs.label_file, program.labels, &failure);
       status = static_cast<int>(failure);
       if (failure != DosError::kNone) {
-        kept = WriteRecoveryFile(program.label_host, program.labels.journal(),
+        kept = WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(),
                                  program.labels.codec());
       }
     }
     // Saved, or let go by the user: the earlier run's changes are done with.
-    if (program.recovered && status == 0) RemoveRecoveryFiles(program.label_host);
+    if (program.recovered && status == 0) RemoveRecoveryFiles(program.dos, program.label_host);
   }
   SetEndSignalAction(nullptr);
   program.labels.FreeLabelList();
@@ -155,9 +155,9 @@ BrowserCommands MakeCommands(Program& program) {
   program.label_host = host.value;
   // From here on a hang-up or SIGTERM keeps the run's label changes.
   SetEndSignalAction([&program] {
-    (void)WriteRecoveryFile(program.label_host, program.labels.journal(), program.labels.codec());
+    (void)WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(), program.labels.codec());
   });
-  if (OfferRecovery(screen, program.label_host, program.labels) == RecoveryOffer::kApplied) {
+  if (OfferRecovery(screen, dos, program.label_host, program.labels) == RecoveryOffer::kApplied) {
     program.view.dirty = true;
     program.recovered = true;
   }
