@@ -223,6 +223,17 @@ int QuestionColumn(std::string_view prompt) {
   return std::clamp(kScreenColumns - width, 1, kQuestionColumn);
 }
 
+// "Delete NAME ? [Y/N]: ", a name too long for the box shortened in its
+// middle, so that the box stays on the screen with the question and its
+// answer field whole, and two long names keep their different ends.
+std::string DeletePrompt(std::string_view name) {
+  constexpr std::string_view kStart = "Delete ", kEnd = " ? [Y/N]: ";
+  // The frame and the answer field take three columns besides the prompt.
+  constexpr std::size_t kPromptRoom = kScreenColumns - 3;
+  constexpr std::size_t kNameRoom = kPromptRoom - kStart.size() - kEnd.size();
+  return std::string(kStart) + ShortenText(name, kNameRoom) + std::string(kEnd);
+}
+
 }  // namespace
 
 std::vector<DirEntry*> SelectedEntries(const ViewState& view, DirList& list) {
@@ -275,7 +286,7 @@ bool DeleteCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
     prompt = "Delete all tagged files? [Y/N]: ";
   } else {
     if (cursor_entry->data.is_directory()) return false;
-    prompt = Cap255("Delete " + cursor_entry->data.name + " ? [Y/N]: ");
+    prompt = DeletePrompt(cursor_entry->data.name);
   }
   bool answer = false;
   AskYesNo(screen, QuestionColumn(prompt), kQuestionRow, prompt, FrameStyle::kDouble,

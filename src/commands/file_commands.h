@@ -19,7 +19,9 @@ namespace vorrand {
 
 // F3. Asks at column 22 of row 13 (further left when a long name would not
 // fit) "Delete all tagged files? [Y/N]: " when entries are tagged, else
-// "Delete " + name + " ? [Y/N]: ". False at once for a directory under the
+// "Delete " + name + " ? [Y/N]: ", a name too long for the screen shortened
+// in its middle (ShortenText, text.h) so that the box with its answer field
+// stays inside the 80 columns. False at once for a directory under the
 // cursor or a page without entries, and for any answer but Y; after Y,
 // DeleteEntry on each selected entry and true. The question box stays on
 // the screen for the caller's redraw.

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/browser.h"
 #include "support/bbs_fixture.h"
 #include "support/local_clock.h"
 #include "support/pty_terminal.h"
@@ -83,11 +84,11 @@ class CommandsScreenTest : public testing::Test {
     EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
     row_ = 1;
   }
-  // Moves the bar to the page row whose name column starts with `name`.
+  // Moves the bar to the page row whose name column shows `name`.
   void GoTo(std::string_view name) {
     for (int page_row = 1; page_row <= 19; ++page_row) {
       const std::string shown = Trimmed(vt_->Text(page_row + 2, 2, 13));
-      if (!shown.empty() && shown == name.substr(0, 12)) {
+      if (!shown.empty() && shown == ColumnName(name)) {
         for (; row_ < page_row; ++row_) vt_->SendKeys({"Down"});
         for (; row_ > page_row; --row_) vt_->SendKeys({"Up"});
         return;
@@ -498,7 +499,7 @@ TEST_F(CommandsScreenTest, APathTooLongForTheLabelFileIsRefused) {
   Settle();
   Rescanned();
   GoTo(unlabelled);
-  vt_->SendKeys({"F2", "label", "Enter"});
+  vt_->SendKeys({"F2"});
   ASSERT_TRUE(vt_->WaitForText("Path too long for YAPPLBL.SYS"));
   Settle();
   EXPECT_EQ(Trimmed(vt_->Text(6, 40, 80)), "[ Orphan ]");
