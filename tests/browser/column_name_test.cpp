@@ -10,7 +10,7 @@
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
 #include "labels/label_list.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "support/memory_screen.h"
 #include "support/temp_tree.h"
 
