@@ -257,8 +257,8 @@ bool IsSameDirectory(const Dos& dos, const ViewState& view, std::string_view des
 
 std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,
                                           std::string_view title) {
-  // A start value longer than the field shows its first 40 characters; the
-  // form keeps the rest, so that it is taken whole when left unchanged.
+  // A start value longer than the field is kept whole, so that it is taken
+  // whole when left unchanged; no character can be added to it.
   std::string text = view.current_path;
   if (!screen.OpenWindow(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom)) {
     return std::nullopt;
@@ -270,6 +270,8 @@ std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,
   FormSpec spec =
       OneFieldForm(kDialogFieldColumn, kDialogFieldRow, RepeatChar('!', kDestinationWidth), text,
                    kDialogFieldActive, kDialogFieldInactive, kDialogColour);
+  // The field scrolls, to take as long a directory as a record's Path holds.
+  spec.fields[0].max_length = kPathFieldSize - 1;
   const FormEnd end = screen.RunForm(spec);
   screen.CloseWindow();
   if (end == FormEnd::kEsc) return std::nullopt;

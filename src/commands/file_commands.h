@@ -40,8 +40,10 @@ void MoveCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, D
 void TouchCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list);
 
 // The destination dialog: a saved window at columns 18 to 62, rows 12 to 14,
-// with `title` on its top line and one 40-wide field starting from the
-// current path (typed letters turn upper case). Enter gives the text with a
+// with `title` on its top line and one field of 40 positions starting from
+// the current path (typed letters turn upper case). The field scrolls
+// sideways and takes up to 79 characters, the most a record's Path holds; a
+// character past them is refused with the form's tone. Enter gives the text with a
 // backslash appended unless it ends with one ("\" for an empty text); Esc
 // gives nullopt. The window is closed either way.
 std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,

@@ -240,7 +240,7 @@ class LongPathScreenTest : public CommandsScreenTest {
   LongPathScreenTest() : CommandsScreenTest(Values()) {}
 };
 
-TEST_F(LongPathScreenTest, ALongStartValueShowsItsStartAndIsTakenWhole) {
+TEST_F(LongPathScreenTest, ALongStartValueShowsItsEndAndIsTakenWhole) {
   const std::string area = Values().file_area;  // 51 characters
   bbs_.WriteFile(area + "A.ZIP", "zip");
   Start();
@@ -248,7 +248,9 @@ TEST_F(LongPathScreenTest, ALongStartValueShowsItsStartAndIsTakenWhole) {
   vt_->SendKeys({"F5"});
   ASSERT_TRUE(vt_->WaitForText("[ Copy files to: ]"));
   EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
-  EXPECT_EQ(vt_->Text(13, 20, 59), area.substr(0, 40));
+  // The field scrolls: the cursor after the text, its last 40 characters.
+  EXPECT_EQ(vt_->Text(13, 20, 59), area.substr(area.size() - 40));
+  EXPECT_EQ(vt_->CursorColumn(), 60);
   vt_->SendKeys({"Enter"});  // unchanged: the whole path, the browsed directory
   ASSERT_TRUE(vt_->WaitForText("Cannot copy file(s) to the same directory!!"));
   Settle();

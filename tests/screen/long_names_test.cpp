@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/bbs_fixture.h"
+#include "support/label_records.h"
 #include "support/pty_terminal.h"
 
 namespace vorrand {
@@ -105,6 +106,55 @@ TEST_F(LongNamesScreenTest, TheDeleteQuestionOfAHundredCharacterNameEndsWithItsA
   EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
   EXPECT_FALSE(fs::exists(bbs_.tree().Path("FILES/" + second)));
   EXPECT_EQ(bbs_.tree().Read("FILES/" + first), "one");
+  QuitUnchanged();
+}
+
+TEST_F(LongNamesScreenTest, ADestinationOfSeventyCharactersReceivesTheCopy) {
+  // "C:\UP\" and 64 characters: 70 in all, past the 40 positions of the field.
+  const std::string directory = std::string(32, 'D') + std::string(32, 'E');
+  bbs_.tree().MakeDir("UP/" + directory);
+  bbs_.WriteFile("C:\\FILES\\A.ZIP", "zip");
+  const std::string record = test::RecordBytes("C:\\FILES\\A.ZIP", "weather maps");
+  bbs_.WriteLabelFile(record);
+  Start();
+  Keys({"Down", "Down", "F5"});
+  ASSERT_TRUE(vt_->WaitForText("[ Copy files to: ]")) << vt_->ScreenText();
+  const int bells = vt_->Bells();
+  Keys({"Alt-D", "c:\\up\\" + directory});
+  // The field shows the end of the text, the cursor just after it.
+  EXPECT_EQ(vt_->Text(13, 20, 59), std::string(8, 'D') + std::string(32, 'E'));
+  EXPECT_EQ(vt_->CursorColumn(), 60);
+  EXPECT_EQ(vt_->Bells(), bells);
+  Keys({"Enter"});
+  EXPECT_EQ(bbs_.tree().Read("UP/" + directory + "/A.ZIP"), "zip");
+  vt_->SendKeys({"F10"});
+  ASSERT_TRUE(vt_->WaitForText("Data has been updated - update YAPPLBL.SYS ? [Y/N]:"))
+      << vt_->ScreenText();
+  vt_->SendKeys({"y"});
+  EXPECT_EQ(vt_->WaitForExit(), 0);
+  const std::string saved = bbs_.ReadLabelFile();
+  ASSERT_EQ(saved.size(), 2 * record.size());
+  EXPECT_EQ(saved.substr(0, record.size()), record);
+  EXPECT_EQ(saved.substr(record.size(), 77),
+            "C:\\UP\\" + directory + "\\A.ZIP" + std::string(1, '\0'));
+}
+
+TEST_F(LongNamesScreenTest, TheDestinationRefusesACharacterPastTheMostAPathHolds) {
+  bbs_.WriteFile("C:\\FILES\\A.ZIP", "zip");
+  Start();
+  Keys({"Down", "Down", "F5"});
+  ASSERT_TRUE(vt_->WaitForText("[ Copy files to: ]")) << vt_->ScreenText();
+  const std::string most = "C:\\" + std::string(76, 'X');  // 79 characters
+  Keys({"Alt-D", most});
+  const int bells = vt_->Bells();
+  Keys({"Y"});
+  EXPECT_GT(vt_->Bells(), bells);
+  EXPECT_EQ(vt_->Text(13, 20, 59), std::string(40, 'X'));
+  // Home shows where the text starts: nothing was added.
+  Keys({"Home"});
+  EXPECT_EQ(vt_->Text(13, 20, 59), "C:\\" + std::string(37, 'X'));
+  EXPECT_EQ(vt_->CursorColumn(), 20);
+  Keys({"Esc"});
   QuitUnchanged();
 }
 
