@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<LabelRecord> edited = test::RecordsOf(labels);
   std::stable_sort(edited.begin(), edited.end(), PathLess);
-  const std::vector<LabelRecord> merged = MergeJournal(loaded, labels.journal());
+  const std::vector<LabelRecord> merged = MergeJournal(loaded, labels.journal(), labels.codec());
   FUZZ_CHECK(test::FileBytes(merged) == test::FileBytes(edited),
              "the journal replayed on the unchanged file gives the edited list");
   return 0;

@@ -11,6 +11,7 @@
 
 #include "labels/label_file.h"
 #include "labels/label_list.h"
+#include "labels/record_codec.h"
 #include "support/label_records.h"
 #include "support/linfbb_fixture.h"
 #include "support/memory_screen.h"
@@ -35,14 +36,14 @@ TEST(DetectLinFbbLayoutTest, TellsTheRecordSizeFromTheFileAndRefusesOtherLayouts
   const struct {
     std::string name, bytes;
     std::size_t host_long;
-    std::optional<LabelLayout> layout;
+    std::optional<LinFbbLayout> layout;
   } cases[] = {
-      {"168 with a free record", r168 + Zeros(168) + r168, 4, LabelLayout::kLinFbb168},
-      {"160 with a free record", r160 + Zeros(160), 8, LabelLayout::kLinFbb160},
-      {"160, a length that 168 divides too", all_in_use_160, 8, LabelLayout::kLinFbb160},
-      {"empty: this host's size", "", 8, LabelLayout::kLinFbb168},
-      {"empty on a 32-bit host", "", 4, LabelLayout::kLinFbb160},
-      {"free records that suit both sizes", Zeros(3360), 4, LabelLayout::kLinFbb160},
+      {"168 with a free record", r168 + Zeros(168) + r168, 4, LinFbbLayout::k168},
+      {"160 with a free record", r160 + Zeros(160), 8, LinFbbLayout::k160},
+      {"160, a length that 168 divides too", all_in_use_160, 8, LinFbbLayout::k160},
+      {"empty: this host's size", "", 8, LinFbbLayout::k168},
+      {"empty on a 32-bit host", "", 4, LinFbbLayout::k160},
+      {"free records that suit both sizes", Zeros(3360), 4, LinFbbLayout::k160},
       {"free records of 160 bytes on a 64-bit host", Zeros(320), 8, std::nullopt},
       {"free records of 168 bytes on a 32-bit host", Zeros(168), 4, std::nullopt},
       {"YAPPLBL.SYS", fbb515, 8, std::nullopt},
@@ -60,34 +61,30 @@ TEST(DetectLinFbbLayoutTest, TellsTheRecordSizeFromTheFileAndRefusesOtherLayouts
 TEST(LinFbbRecordTest, DecodesToTheDosPathAndEncodesBackByteForByte) {
   for (const std::size_t size : {160u, 168u}) {
     SCOPED_TRACE(size);
-    const LabelLayout layout = size == 160 ? LabelLayout::kLinFbb160 : LabelLayout::kLinFbb168;
+    LinFbbCodec codec("F6XYZ");
+    codec.set_layout(size == 160 ? LinFbbLayout::k160 : LinFbbLayout::k168);
     std::string bytes = LinFbbRecordBytes(size, "C:\\yapp\\Keps.zip", "Keps", "F6FBB", -1234567,
                                           1'700'000'000, kFreeBytes);
     bytes[70] = 'j';  // bytes after the zero of nomfic belong to the file as well
-    const LabelRecord record = DecodeLinFbbRecord(layout, bytes);
+    LabelRecord record;
+    ASSERT_TRUE(codec.Decode(bytes, record));
     EXPECT_EQ(FieldText(record.path), "C:\\YAPP\\KEPS.ZIP");
     EXPECT_EQ(FieldText(record.label), "Keps");
-    const LinFbbFields* fields = LinFbbFieldsOf(record);
+    const LinFbbFields* fields = codec.FieldsOf(record);
     ASSERT_NE(fields, nullptr);
     EXPECT_EQ(FieldText(fields->owner), "F6FBB");
     EXPECT_EQ(fields->index, -1234567);
     EXPECT_EQ(fields->date_creation, 1'700'000'000);
     std::string encoded(size, 'x');
-    EncodeLinFbbRecord(layout, record, encoded);
+    codec.Encode(record, encoded);
     EXPECT_EQ(encoded, bytes);
   }
-}
-
-TEST(LinFbbLabelFileSpecTest, OwnsNewRecordsByTheCallsignsFirstPart) {
-  EXPECT_EQ(LinFbbLabelFile(HostFilePath{"/x"}, "F6FBB.FMLR.FRA.EU").owner, "F6FBB");
-  EXPECT_EQ(LinFbbLabelFile(HostFilePath{"/x"}, "LA1ABCDEFG").owner, "LA1ABCD");  // owner[8]
-  EXPECT_EQ(LinFbbLabelFile(HostFilePath{"/x"}, "F6FBB").name, "yapplbl.dat");
 }
 
 class LinFbbLabelFileTest : public testing::Test {
  protected:
   LinFbbLabelFileTest()
-      : spec_(LinFbbLabelFile(HostFilePath{bbs_.LabelFilePath()}, "F6XYZ.FRPA.FRA.EU")),
+      : spec_(test::YapplblDatAt(bbs_.LabelFilePath(), "F6XYZ")),
         dos_({DriveMapping{'C', bbs_.DiskC()}}) {
     screen_.set_echo(true);
   }
@@ -114,7 +111,7 @@ TEST_F(LinFbbLabelFileTest, KeepsLinFbbsFieldsOfEveryRecordAndWritesTheFileCompa
                                                "F6FBB", 4'000'000'000, -5, {});
     bbs_.WriteLabelFile(zed + Zeros(size) + keps + Zeros(size));
     Load();
-    EXPECT_EQ(labels_.layout(), size == 160 ? LabelLayout::kLinFbb160 : LabelLayout::kLinFbb168);
+    EXPECT_EQ(labels_.codec().record_size(), size);
     // Free records are not in the list; the others link without case.
     EXPECT_EQ(test::PathsOf(labels_),
               (std::vector<std::string>{"C:\\YAPP\\KEPS.ZIP", "C:\\YAPP\\ZED.TXT"}));
