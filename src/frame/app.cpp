@@ -77,8 +77,8 @@ std::string AreaDirectory(std::string_view area) {
       (void)SaveLabelFile(screen, program.dos, program.bbs.label_file, program.labels, &failure);
       status = static_cast<int>(failure);
       if (failure != DosError::kNone) {
-        kept = WriteRecoveryFile(program.label_host, program.labels.journal(),
-                                 program.labels.codec());
+        kept =
+            WriteRecoveryFile(program.label_host, program.labels.journal(), program.labels.codec());
       }
     }
     // Saved, or let go by the user: the earlier run's changes are done with.

@@ -55,7 +55,9 @@ class ProgramRef {
  public:
   // No program: running it fails as for a DOS path that names none.
   ProgramRef() = default;
-  static ProgramRef OnDrives(std::string dos_path) { return ProgramRef(std::move(dos_path), false); }
+  static ProgramRef OnDrives(std::string dos_path) {
+    return ProgramRef(std::move(dos_path), false);
+  }
   static ProgramRef OnPath(std::string name) { return ProgramRef(std::move(name), true); }
 
   // As RunProgramArgs for a program on the drives, RunPathProgramArgs for
