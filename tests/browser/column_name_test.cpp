@@ -9,8 +9,8 @@
 #include "browser/browser.h"
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
-#include "labels/label_list.h"
 #include "dos/dos.h"
+#include "labels/label_list.h"
 #include "support/memory_screen.h"
 #include "support/temp_tree.h"
 
@@ -46,11 +46,13 @@ TEST(ColumnNameTest, CutsALongNameInItsMiddleKeepingItsExtension) {
 TEST(ColumnNameTest, NoListedNameHoldsTheCutMark) {
   test::TempTree tree;
   const std::vector<std::string> host_names = {
-      "a\xE2\x88\x95" "b",      // U+2215 DIVISION SLASH
-      "c\xEF\xBC\x8F" "d",      // U+FF0F FULLWIDTH SOLIDUS
-      "e\\f",                   // a backslash
-      "g\xFFh",                 // not UTF-8
-      "i\xE2\x81\x84j",         // U+2044 FRACTION SLASH
+      "a\xE2\x88\x95"
+      "b",  // U+2215 DIVISION SLASH
+      "c\xEF\xBC\x8F"
+      "d",               // U+FF0F FULLWIDTH SOLIDUS
+      "e\\f",            // a backslash
+      "g\xFFh",          // not UTF-8
+      "i\xE2\x81\x84j",  // U+2044 FRACTION SLASH
   };
   for (const std::string& name : host_names) tree.Write("FILES/" + name, "x");
   Dos dos{std::vector<DriveMapping>{{'C', tree.root()}}};

@@ -193,8 +193,7 @@ TEST_F(RunProgramTest, GivesTheExitStatusAndTheLastLineOfStandardError) {
       {"a line rewound by carriage returns", "printf '10%%\\r100%%\\r\\n' >&2\nexit 0\n", 0,
        "100%"},
       {"tabs and a character beyond ASCII",
-       "printf 'bad\\tsize \\303\\251t\\303\\251\\n' >&2\nexit 255\n", 255,
-       "bad size \x82t\x82"},
+       "printf 'bad\\tsize \\303\\251t\\303\\251\\n' >&2\nexit 255\n", 255, "bad size \x82t\x82"},
       {"a long line", "head -c 5000 /dev/zero | tr '\\0' x >&2\nexit 2\n", 2,
        std::string(255, 'x')},
   };
@@ -211,8 +210,7 @@ TEST_F(RunProgramTest, GivesTheExitStatusAndTheLastLineOfStandardError) {
   }
   // A program that does not start leaves nothing of an earlier run.
   ChildEnd end{7, "earlier"};
-  EXPECT_EQ(RunProgramArgs(screen_, dos_, "C:\\BIN\\NONE.EXE", {}, &end),
-            RunResult::kFileNotFound);
+  EXPECT_EQ(RunProgramArgs(screen_, dos_, "C:\\BIN\\NONE.EXE", {}, &end), RunResult::kFileNotFound);
   EXPECT_EQ(end.exit_status, 0);
   EXPECT_EQ(end.last_error_line, "");
 }
