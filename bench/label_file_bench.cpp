@@ -3,9 +3,9 @@
 // 200 directories, through the program's own functions, each beside its
 // floor measured in the same run: the load beside reading the file whole
 // into memory (both in this process, and each in a new process as at
-// start-up, where neither finds memory used before), the sort beside FloorSort (bench_support.h), the save
-// beside copying the file with cp and forcing it to the disk with sync (as
-// the save forces its file); and prints the memory the run took.
+// start-up, where neither finds memory used before), the sort beside FloorSort (bench_support.h),
+// the save beside copying the file with cp and forcing it to the disk with sync (as the save forces
+// its file); and prints the memory the run took.
 //
 //   label_file_bench [records...]     (default: 1000 100000 1000000)
 

@@ -326,7 +326,8 @@ SaveResult SaveLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, La
           &hash);
     }
     labels.LabelCursorLast();
-    if (error != DosError::kNone) return Failed(screen, spec, SaveResult::kWriteFailed, error, failure);
+    if (error != DosError::kNone)
+      return Failed(screen, spec, SaveResult::kWriteFailed, error, failure);
 
     // The other program may have written the file while this one was being
     // written: look once more just before the rename, and build the file
@@ -345,7 +346,8 @@ SaveResult SaveLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, La
     }
     error = replacement.value.Commit();
     stage(SaveStage::kDone, round);
-    if (error != DosError::kNone) return Failed(screen, spec, SaveResult::kWriteFailed, error, failure);
+    if (error != DosError::kNone)
+      return Failed(screen, spec, SaveResult::kWriteFailed, error, failure);
     break;
   }
 

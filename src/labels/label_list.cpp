@@ -104,7 +104,8 @@ LabelNode* LabelNodePool::New(const LabelRecord& record) {
     return node;
   }
   if (blocks_.empty() || used_in_last_ == kNodesPerBlock) {
-    blocks_.emplace_back(static_cast<LabelNode*>(::operator new(kNodesPerBlock * sizeof(LabelNode))));
+    blocks_.emplace_back(
+        static_cast<LabelNode*>(::operator new(kNodesPerBlock * sizeof(LabelNode))));
     used_in_last_ = 0;
   }
   return ::new (blocks_.back().get() + used_in_last_++) LabelNode{nullptr, nullptr, record};

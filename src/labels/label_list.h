@@ -130,7 +130,8 @@ class LabelList {
 
   // Puts the records in ascending order of their Path texts (bytes after the
   // ending zero take no part), stably, by moving records between the nodes;
-  // the nodes and links stay. The cursor ends on the first node. SortLabelList is this under its notice.
+  // the nodes and links stay. The cursor ends on the first node. SortLabelList is this under its
+  // notice.
   void SortByPath();
   // True when the records are known to be in that order.
   bool sorted() const { return sorted_; }

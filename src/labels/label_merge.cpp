@@ -56,8 +56,7 @@ void InsertAt(std::vector<LabelRecord>& records, const LabelRecord& record, int 
 }  // namespace
 
 std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
-                                      const std::vector<LabelChange>& journal,
-                                      RecordCodec& codec) {
+                                      const std::vector<LabelChange>& journal, RecordCodec& codec) {
   std::stable_sort(current.begin(), current.end(), PathFieldLess);
   for (const LabelChange& change : journal) {
     using Kind = LabelChange::Kind;

@@ -28,7 +28,6 @@ namespace vorrand {
 // The records of `current` and `journal` are those of `codec`, the codec of
 // the list they belong to, which keeps the own fields the merge makes.
 std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
-                                      const std::vector<LabelChange>& journal,
-                                      RecordCodec& codec);
+                                      const std::vector<LabelChange>& journal, RecordCodec& codec);
 
 }  // namespace vorrand

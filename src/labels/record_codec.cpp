@@ -63,8 +63,8 @@ std::int64_t TakeLittle64(std::span<const char> bytes) {
 bool LinFbbRecordFits(std::span<const char> record) {
   if (IsFreeRecord(record)) return true;
   const auto letter = static_cast<unsigned char>(record[0]);
-  const bool drive = ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) &&
-                     record[1] == ':';
+  const bool drive =
+      ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) && record[1] == ':';
   return drive && std::memchr(record.data(), 0, kPathFieldSize) != nullptr &&
          std::memchr(record.data() + kPathFieldSize, 0, kLabelFieldSize) != nullptr;
 }
@@ -193,8 +193,8 @@ void LinFbbCodec::LoadRecords(Screen& screen, DosFile& file, std::string_view sh
   if (!layout) {
     // Written in another layout, the file would lose the BBS's labels: it
     // is left as it is.
-    screen.WriteLine("Error! - " + std::string(shown) + " is not a label file of LinFBB: " +
-                     problem);
+    screen.WriteLine("Error! - " + std::string(shown) +
+                     " is not a label file of LinFBB: " + problem);
     EndProgram(1);
   }
   layout_ = *layout;

@@ -61,8 +61,8 @@ class RecordCodec {
   // codec ends the program before a record is taken, nothing written:
   // Fbb515Codec with run-time error 100, LinFbbCodec with one plain line
   // "Error! - " naming the file and the reason, status 1.
-  virtual void LoadRecords(Screen& screen, DosFile& file, std::string_view shown,
-                           LabelList& labels, std::uint64_t* hash) = 0;
+  virtual void LoadRecords(Screen& screen, DosFile& file, std::string_view shown, LabelList& labels,
+                           std::uint64_t* hash) = 0;
 
   // The record in `bytes` (record_size() of them): false for a free record,
   // which holds none.

@@ -11,8 +11,8 @@
 #include "labels/record_codec.h"
 #include "support/bbs_fixture.h"
 #include "support/env_setting.h"
-#include "support/linfbb_fixture.h"
 #include "support/lines_report.h"
+#include "support/linfbb_fixture.h"
 
 namespace vorrand {
 namespace {
@@ -108,8 +108,7 @@ TEST_F(ReadBbsTest, FbbChoosesFbb515EvenWhereLinFbbsConfigurationLies) {
   test::BbsFixture fbb515;
   test::LinFbbFixture linfbb;
   const std::string drives = "C=" + fbb515.tree().root();
-  const std::optional<Bbs> bbs =
-      Read("C:\\FBB", linfbb.ConfPath().c_str(), drives.c_str());
+  const std::optional<Bbs> bbs = Read("C:\\FBB", linfbb.ConfPath().c_str(), drives.c_str());
   ASSERT_TRUE(bbs) << testing::PrintToString(report_.lines());
   EXPECT_TRUE(report_.lines().empty());
   EXPECT_EQ(bbs->label_file.file.Shown(), "C:\\FBB\\SYSTEM\\YAPPLBL.SYS");

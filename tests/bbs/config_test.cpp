@@ -246,8 +246,8 @@ TEST_F(ConfigTest, AMissingInitSrvFailsWithStatus1) {
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->status, 1);
   EXPECT_EQ(failure->run_time_error, DosError::kNone);
-  EXPECT_EQ(report_.lines(), (std::vector<std::string>{
-                                 "", "", "Error! - Could not open: C:\\FBB\\INIT.SRV", ""}));
+  EXPECT_EQ(report_.lines(),
+            (std::vector<std::string>{"", "", "Error! - Could not open: C:\\FBB\\INIT.SRV", ""}));
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "bbs/bbs.h"
 #include "bbs/config.h"
 #include "labels/record_codec.h"
-#include "support/linfbb_fixture.h"
 #include "support/lines_report.h"
+#include "support/linfbb_fixture.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
@@ -84,7 +84,9 @@ TEST_F(FbbConfTest, TakesEachLineWholeUpToItsLineFeed) {
   const std::string deep = "/srv/" + std::string(300, 'd') + "/Yapp";
   const FbbConf conf = Read(
       "# a comment with a Ctrl-Z \x1A in it\n"
-      "yapp = " + deep + "\n"
+      "yapp = " +
+      deep +
+      "\n"
       "callsign = F6FBB");  // the last line has no line feed
   EXPECT_EQ(conf.yapp.path, deep);
   EXPECT_EQ(conf.callsign, "F6FBB");
@@ -185,8 +187,8 @@ TEST_F(LinFbbConfigTest, TheVirtualDisksAreTheDrivesAndVorrandDrivesOverridesOrA
 
 TEST_F(LinFbbConfigTest, TheFileAreaIsTheYappDirectoryAsLinFbbsUsersSeeIt) {
   bbs_.tree().MakeDir("var/ax25/fbb/fbbdos/Files/Keps");
-  bbs_.WriteConf(bbs_.ConfText("yapp = " + bbs_.DiskC() + "//Files/Keps/\ndata = " +
-                               bbs_.DataDir() + "/\n"));
+  bbs_.WriteConf(
+      bbs_.ConfText("yapp = " + bbs_.DiskC() + "//Files/Keps/\ndata = " + bbs_.DataDir() + "/\n"));
   const FbbConf conf = Conf();
   Dos dos(Drives(conf));
   EXPECT_EQ(LinFbbFileArea(report_, dos, conf), "C:\\FILES\\KEPS\\");
@@ -204,10 +206,9 @@ TEST_F(LinFbbConfigTest, AYappDirectoryReachedThroughALinkLiesOnTheDriveOfItsTar
 
 TEST_F(LinFbbConfigTest, AYappDirectoryOnNoDriveFails) {
   bbs_.tree().MakeDir("elsewhere");
-  const std::vector<std::string> failure = {"Error! - The yapp directory " +
-                                            bbs_.tree().Path("elsewhere") + " of " +
-                                            bbs_.ConfPath() +
-                                            " lies on no drive (fbbdos, VORRAND_DRIVES)"};
+  const std::vector<std::string> failure = {
+      "Error! - The yapp directory " + bbs_.tree().Path("elsewhere") + " of " + bbs_.ConfPath() +
+      " lies on no drive (fbbdos, VORRAND_DRIVES)"};
   bbs_.WriteConf(bbs_.ConfText("yapp = " + bbs_.tree().Path("elsewhere") + "\n"));
   const FbbConf conf = Conf();
   Dos dos(Drives(conf));

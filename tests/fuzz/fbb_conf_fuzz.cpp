@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "bbs/bbs.h"
 #include "bbs/config.h"
+#include "dos/dos.h"
 #include "fuzz/fuzz_support.h"
 #include "support/lines_report.h"
 

@@ -1,10 +1,11 @@
-// INIT.SRV from any bytes: the reader never fails over a file it can read, and every value it gives is at most 255 characters, without
-// blanks at either end, without lower-case letters and without a line end.
+// INIT.SRV from any bytes: the reader never fails over a file it can read, and every value it gives
+// is at most 255 characters, without blanks at either end, without lower-case letters and without a
+// line end.
 
 #include <string>
 
-#include "dos/dos.h"
 #include "bbs/config.h"
+#include "dos/dos.h"
 #include "fuzz/fuzz_support.h"
 #include "support/lines_report.h"
 

@@ -68,13 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(single.Decode(record, decoded) && Encoded(single, {decoded}) == in_use.back(),
                "a record encodes back to its bytes");
   }
-  FUZZ_CHECK(Encoded(labels.codec(), test::RecordsOf(labels)) ==
-                 [&] {
-                   std::string all;
-                   for (const std::string& record : in_use) all += record;
-                   return all;
-                 }(),
-             "the load keeps the records in use, in the file's order");
+  FUZZ_CHECK(
+      Encoded(labels.codec(), test::RecordsOf(labels)) ==
+          [&] {
+            std::string all;
+            for (const std::string& record : in_use) all += record;
+            return all;
+          }(),
+      "the load keeps the records in use, in the file's order");
 
   SortLabelList(screen, labels);
   const std::vector<LabelRecord> sorted = test::RecordsOf(labels);
@@ -86,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SaveResult saved = SaveLabelFile(screen, dos, spec, labels);
   FUZZ_CHECK(saved == SaveResult::kSaved, "an unchanged yapplbl.dat saves");
   const std::string written = dir.Read(kLinFbbLabelFileName);
-  FUZZ_CHECK(written == Encoded(labels.codec(), sorted), "the save writes the sorted records as they were");
+  FUZZ_CHECK(written == Encoded(labels.codec(), sorted),
+             "the save writes the sorted records as they were");
   std::vector<std::string> chunks;
   for (std::size_t at = 0; at < written.size(); at += record_size) {
     chunks.push_back(written.substr(at, record_size));
@@ -98,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LabelList again;
   FUZZ_CHECK(fuzz::RunCatchingEnd([&] { LoadLabelFile(screen, dos, spec, again); }) == -1,
              "the saved file loads");
-  FUZZ_CHECK(Encoded(again.codec(), test::RecordsOf(again)) == written, "the saved file loads back the same");
+  FUZZ_CHECK(Encoded(again.codec(), test::RecordsOf(again)) == written,
+             "the saved file loads back the same");
   return 0;
 }

@@ -95,12 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<LabelRecord> merged = MergeJournal(loaded, *journal, labels.codec());
   FUZZ_CHECK(test::FileBytes(test::RecordsOf(labels)) == test::FileBytes(merged),
              "Y replays the journal onto the list as loaded");
-  FUZZ_CHECK(EncodeJournal(labels.journal(), labels.codec()) == encoded, "the list takes the journal over");
+  FUZZ_CHECK(EncodeJournal(labels.journal(), labels.codec()) == encoded,
+             "the list takes the journal over");
   FUZZ_CHECK(dir.Read(recovery_name) == bytes, "the file stays until the run ends well");
-  FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(records), "nothing is written before the save");
+  FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(records),
+             "nothing is written before the save");
 
   const SaveResult saved = SaveLabelFile(quiet, dos, test::YapplblSysIn("C:\\"), labels);
   FUZZ_CHECK(saved == SaveResult::kSaved, "the file, unchanged since the load, saves");
-  FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(merged), "the save writes the merged list");
+  FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(merged),
+             "the save writes the merged list");
   return 0;
 }

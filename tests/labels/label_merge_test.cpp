@@ -57,7 +57,8 @@ TEST(MergeJournalTest, ReplayingOnTheUnchangedFileGivesTheListOfTheRun) {
   labels.SortByPath();
 
   EXPECT_EQ(Show(MergeJournal(loaded, labels.journal(), labels.codec())), Show(RecordsOf(labels)));
-  EXPECT_EQ(FileBytes(MergeJournal(loaded, labels.journal(), labels.codec())), FileBytes(RecordsOf(labels)));
+  EXPECT_EQ(FileBytes(MergeJournal(loaded, labels.journal(), labels.codec())),
+            FileBytes(RecordsOf(labels)));
 }
 
 TEST(MergeJournalTest, KeepsTheOtherProgramsRecordsAndDropsChangesOfRecordsItRemoved) {

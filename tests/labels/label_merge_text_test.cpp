@@ -44,7 +44,8 @@ TEST(LabelMergeTextTest, AnEditOfARecordWithBytesAfterItsPathIsMergedIntoTheChan
   // Meanwhile the BBS appends a record.
   tree.Write("FBB/YAPPLBL.SYS",
              tree.Read("FBB/YAPPLBL.SYS") + FileBytes({MakeRecord("C:\\F\\D", "d")}));
-  EXPECT_EQ(SaveLabelFile(screen, dos, test::YapplblSysIn("C:\\FBB\\"), labels), SaveResult::kMerged);
+  EXPECT_EQ(SaveLabelFile(screen, dos, test::YapplblSysIn("C:\\FBB\\"), labels),
+            SaveResult::kMerged);
 
   LabelRecord edited = tailed;
   SetFieldText(edited.label, "edited");
@@ -67,7 +68,8 @@ TEST(LabelMergeTextTest, RecordsOfOneTextAreCountedInTheOrderOfTheSortedList) {
   labels.SetLabel(second, "none edited");
   labels.Insert(second, MakeRecord("C:\\A", "new"));
 
-  EXPECT_EQ(FileBytes(MergeJournal(loaded, labels.journal(), labels.codec())), FileBytes(test::RecordsOf(labels)));
+  EXPECT_EQ(FileBytes(MergeJournal(loaded, labels.journal(), labels.codec())),
+            FileBytes(test::RecordsOf(labels)));
 }
 
 }  // namespace

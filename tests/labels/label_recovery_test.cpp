@@ -104,9 +104,9 @@ TEST(RecoveryJournalTest, KeepsLinFbbsFieldsOfEveryRecordOnlyInAJournalOfYapplbl
   codec.SetFields(keps, fields);
   labels.AppendLoaded(keps);
   labels.LabelCursorFirst();
-  labels.SetLabel(labels.cursor(), "keps edited");  // the fields as loaded
-  labels.SetStamp(labels.cursor(), 7);             // a new date_creation
-  labels.SetPath(labels.cursor(), "C:\\YAPP\\SAT\\KEPS.ZIP");  // nomfic left to the save
+  labels.SetLabel(labels.cursor(), "keps edited");                 // the fields as loaded
+  labels.SetStamp(labels.cursor(), 7);                             // a new date_creation
+  labels.SetPath(labels.cursor(), "C:\\YAPP\\SAT\\KEPS.ZIP");      // nomfic left to the save
   labels.Insert(nullptr, MakeRecord("C:\\YAPP\\NEW.TXT", "new"));  // owner, date made
   const std::vector<LabelChange>& journal = labels.journal();
   ASSERT_EQ(journal.size(), 4u);
@@ -124,8 +124,8 @@ TEST(RecoveryJournalTest, KeepsLinFbbsFieldsOfEveryRecordOnlyInAJournalOfYapplbl
   }
 
   // A marker that is neither 0 nor 1, and fields cut short, are no journal.
-  const std::size_t first_marker = 19 + 1 + 4 + 4 + 1 + FieldText(journal[0].record.path).size() +
-                                   kLabelRecordSize;
+  const std::size_t first_marker =
+      19 + 1 + 4 + 4 + 1 + FieldText(journal[0].record.path).size() + kLabelRecordSize;
   ASSERT_EQ(bytes[first_marker], '\x01');
   std::string bad_marker = bytes;
   bad_marker[first_marker] = 2;

@@ -118,7 +118,8 @@ TEST_F(LabelSaveRaceTest, RecordsAppendedWhileTheSaveIsWrittenAreKept) {
     if (stage == SaveStage::kDone) file_lock.unlock();
   };
   DosError failure = DosError::kDiskFull;
-  const SaveResult result = SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_, &failure, at_stage);
+  const SaveResult result =
+      SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_, &failure, at_stage);
   bbs.join();
 
   EXPECT_EQ(result, SaveResult::kMerged);
@@ -156,7 +157,8 @@ TEST_F(LabelSaveRaceTest, RecordsAnotherProcessAppendsWhileTwoRoundsAreWrittenAr
         const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND);
         const std::string bytes =
             RecordBytes("C:\\FILES\\BBS" + std::to_string(burst * kBurst + i), "by the bbs");
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        if (fd < 0 ||
+            ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
           ::_exit(1);
         }
         ::close(fd);
@@ -179,7 +181,8 @@ TEST_F(LabelSaveRaceTest, RecordsAnotherProcessAppendsWhileTwoRoundsAreWrittenAr
     if (stage == SaveStage::kBeforeReplacing) told_ok = told_ok && ReadByte(done[0]);
   };
   DosError failure = DosError::kDiskFull;
-  const SaveResult result = SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_, &failure, at_stage);
+  const SaveResult result =
+      SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_, &failure, at_stage);
   ::close(go[1]);
   int status = -1;
   ASSERT_EQ(::waitpid(bbs, &status, 0), bbs);
@@ -212,7 +215,9 @@ TEST_F(LabelSaveRaceTest, AFileThatKeepsChangingIsLeftAsTheOtherProgramWroteIt) 
   };
   screen_.PushKeys({CharKey(' ')});
   DosError failure = DosError::kNone;
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_, &failure, at_stage), SaveResult::kWriteFailed);
+  EXPECT_EQ(
+      SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_, &failure, at_stage),
+      SaveResult::kWriteFailed);
   EXPECT_EQ(failure, DosError::kAccessDenied);
   EXPECT_EQ(appended, 8) << "a bounded number of rounds";
   EXPECT_EQ(PathsIn(tree_.Read(kHostFile)).size(), 10u + 8u) << "every record the BBS wrote";

@@ -105,8 +105,8 @@ class LinFbbLabelFileTest : public testing::Test {
 TEST_F(LinFbbLabelFileTest, KeepsLinFbbsFieldsOfEveryRecordAndWritesTheFileCompacted) {
   for (const std::size_t size : {160u, 168u}) {
     SCOPED_TRACE(size);
-    const std::string zed = LinFbbRecordBytes(size, "C:\\yapp\\zed.txt", "zed", "F1AAA", 77,
-                                              1'600'000'000, kFreeBytes);
+    const std::string zed =
+        LinFbbRecordBytes(size, "C:\\yapp\\zed.txt", "zed", "F1AAA", 77, 1'600'000'000, kFreeBytes);
     const std::string keps = LinFbbRecordBytes(size, "c:\\Yapp\\keps.zip", "Keplerian elements",
                                                "F6FBB", 4'000'000'000, -5, {});
     bbs_.WriteLabelFile(zed + Zeros(size) + keps + Zeros(size));
@@ -123,9 +123,8 @@ TEST_F(LinFbbLabelFileTest, KeepsLinFbbsFieldsOfEveryRecordAndWritesTheFileCompa
     const std::string saved = bbs_.ReadLabelFile();
     ASSERT_EQ(saved.size(), 2 * size);  // sorted, without the free records
     EXPECT_EQ(saved.substr(0, size), keps);
-    EXPECT_EQ(saved.substr(size),
-              LinFbbRecordBytes(size, "C:\\yapp\\zed.txt", "Zed, edited", "F1AAA", 77,
-                                1'600'000'000, kFreeBytes));
+    EXPECT_EQ(saved.substr(size), LinFbbRecordBytes(size, "C:\\yapp\\zed.txt", "Zed, edited",
+                                                    "F1AAA", 77, 1'600'000'000, kFreeBytes));
     labels_.FreeLabelList();
   }
 }
@@ -149,8 +148,8 @@ TEST_F(LinFbbLabelFileTest, AMissingFileIsReportedAsAMissingYapplblSys) {
 }
 
 TEST_F(LinFbbLabelFileTest, NewCopiedAndMovedRecordsAreMadeAsLinFbbMakesThem) {
-  const std::string old_record = LinFbbRecordBytes(168, "C:\\yapp\\old.txt", "old", "F1AAA", 9,
-                                                   1'000'000'000, kFreeBytes);
+  const std::string old_record =
+      LinFbbRecordBytes(168, "C:\\yapp\\old.txt", "old", "F1AAA", 9, 1'000'000'000, kFreeBytes);
   bbs_.WriteLabelFile(old_record);
   bbs_.WriteYappFile("keps.zip", "k");
   bbs_.WriteYappFile("Sub/Moved.Txt", "m");
@@ -168,8 +167,7 @@ TEST_F(LinFbbLabelFileTest, NewCopiedAndMovedRecordsAreMadeAsLinFbbMakesThem) {
   ASSERT_EQ(Save(), SaveResult::kSaved);
   const std::int64_t after = std::time(nullptr);
 
-  const std::vector<test::LinFbbRecordFields> saved =
-      LinFbbRecordsOf(bbs_.ReadLabelFile(), 168);
+  const std::vector<test::LinFbbRecordFields> saved = LinFbbRecordsOf(bbs_.ReadLabelFile(), 168);
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved[0].path, "C:\\yapp\\keps.zip");
   EXPECT_EQ(saved[0].label, "Keplerian elements");
@@ -187,8 +185,8 @@ TEST_F(LinFbbLabelFileTest, NewCopiedAndMovedRecordsAreMadeAsLinFbbMakesThem) {
 }
 
 TEST_F(LinFbbLabelFileTest, ATouchSetsDateCreationToTheUtcSecondOnly) {
-  const std::string record = LinFbbRecordBytes(160, "C:\\yapp\\keps.zip", "keps", "F1AAA", 9,
-                                               1'000'000'000, kFreeBytes);
+  const std::string record =
+      LinFbbRecordBytes(160, "C:\\yapp\\keps.zip", "keps", "F1AAA", 9, 1'000'000'000, kFreeBytes);
   bbs_.WriteLabelFile(record);
   Load();
   const std::int64_t before = std::time(nullptr);

@@ -119,8 +119,7 @@ TEST_F(LinFbbPostTest, ShowsTheRunErrorWhenPathHoldsNoSevenPlus) {
     path_.Set(path.c_str());
     MemoryScreen screen;
     EXPECT_EQ(PostFile(screen, dos_, target_, options_, "KEPS.ZIP"), PostResult::kFailed);
-    EXPECT_EQ(screen.WindowTexts(),
-              std::vector<std::string>{"Dos-shell error 2: File not found"});
+    EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{"Dos-shell error 2: File not found"});
     EXPECT_EQ(screen.child_runs(), 0);
     EXPECT_TRUE(WatchingScreen::Entries(MailDir()).empty());
   }

@@ -52,8 +52,8 @@ class UnlinkingScreen : public MemoryScreen {
 
   void CloseWindow() override {
     const std::vector<test::WindowRecord> opened = windows();
-    const bool block_notice = !opened.empty() && !opened.back().closed &&
-                              opened.back().text.starts_with("Moving ");
+    const bool block_notice =
+        !opened.empty() && !opened.back().closed && opened.back().text.starts_with("Moving ");
     MemoryScreen::CloseWindow();
     if (!block_notice) return;
     const int block = blocks_ % kBlocksPerRound + 1;
