@@ -155,7 +155,8 @@ BrowserCommands MakeCommands(Program& program) {
   program.label_host = host.value;
   // From here on a hang-up or SIGTERM keeps the run's label changes.
   SetEndSignalAction([&program] {
-    (void)WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(), program.labels.codec());
+    (void)WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(),
+                            program.labels.codec());
   });
   if (OfferRecovery(screen, dos, program.label_host, program.labels) == RecoveryOffer::kApplied) {
     program.view.dirty = true;

@@ -173,7 +173,8 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
   earlier.LabelCursorFirst();
   earlier.SetLabel(earlier.cursor(), "a edited");
   earlier.Remove(earlier.cursor()->next);
-  const std::optional<HostFilePath> place = WriteRecoveryFile(dos_, label_file_, earlier.journal(), earlier.codec());
+  const std::optional<HostFilePath> place =
+      WriteRecoveryFile(dos_, label_file_, earlier.journal(), earlier.codec());
   ASSERT_TRUE(place);
   EXPECT_EQ(Dos::ShownPath(*place), tree_.Path("FBB/YAPPLBL.SYS.vorrand-recovery"));
 
@@ -198,7 +199,8 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
 TEST_F(RecoveryFileTest, GoesToTheStateDirectoryWhenTheLabelDirectoryCannotHoldIt) {
   // A label file in a directory that is gone cannot have its file beside it.
   const HostFilePath gone{tree_.Path("GONE/YAPPLBL.SYS")};
-  const std::optional<HostFilePath> place = WriteRecoveryFile(dos_, gone, SomeJournal(), Fbb515Codec());
+  const std::optional<HostFilePath> place =
+      WriteRecoveryFile(dos_, gone, SomeJournal(), Fbb515Codec());
   ASSERT_TRUE(place);
   std::string name = gone.path + ".vorrand-recovery";
   std::replace(name.begin(), name.end(), '/', '%');
