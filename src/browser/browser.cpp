@@ -102,8 +102,10 @@ class KeyLoop {
       const Key key = ReadKeyJoiningEscDigit(screen_);
       if (key == ScanKey(kScanF10)) {
         if (commands_.quit) {
-          commands_.quit();
-          return;
+          if (commands_.quit()) return;
+          // Back from the quit question: its box goes from the page.
+          DrawPage(screen_, view_, top_);
+          CursorBarOn(screen_, view_);
         }
         continue;
       }

@@ -33,7 +33,9 @@ struct BrowserCommands {
   std::function<void()> move_files;    // F6
   std::function<void()> touch_files;   // F8
   std::function<void()> send_files;    // F9, on a file or with files tagged
-  std::function<void()> quit;          // F10: does not return
+  // F10: true ends the key loop (in the program it ends the program instead
+  // of returning); false when the user stays, and the loop redraws the page.
+  std::function<bool()> quit;
 };
 
 // A file's size as a page row shows it, right-aligned in six columns (15 to
@@ -84,8 +86,8 @@ void CursorBarOff(Screen& screen, const ViewState& view);
 // Writes the tagged count at column 73 of row 23.
 void RefreshCounter(Screen& screen, const ViewState& view);
 
-// The key loop; returns only if `commands.quit` returns (it does not in the
-// program).
+// The key loop; returns only when `commands.quit` returns true (it does not
+// in the program).
 void BrowseKeys(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list,
                 const BrowserCommands& commands);
 

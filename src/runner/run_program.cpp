@@ -121,10 +121,10 @@ RunResult RunPathProgramArgs(Screen& screen, Dos& dos, std::string_view name,
   return result;
 }
 
-RunResult ProgramRef::Run(Screen& screen, Dos& dos,
-                          const std::vector<std::string>& arguments) const {
-  return on_path_ ? RunPathProgramArgs(screen, dos, name_, arguments)
-                  : RunProgramArgs(screen, dos, name_, arguments);
+RunResult ProgramRef::Run(Screen& screen, Dos& dos, const std::vector<std::string>& arguments,
+                          ChildEnd* end) const {
+  return on_path_ ? RunPathProgramArgs(screen, dos, name_, arguments, end)
+                  : RunProgramArgs(screen, dos, name_, arguments, end);
 }
 
 void ShowRunError(Screen& screen, RunResult result) {

@@ -61,9 +61,9 @@ class ProgramRef {
   static ProgramRef OnPath(std::string name) { return ProgramRef(std::move(name), true); }
 
   // As RunProgramArgs for a program on the drives, RunPathProgramArgs for
-  // one on PATH.
-  [[nodiscard]] RunResult Run(Screen& screen, Dos& dos,
-                              const std::vector<std::string>& arguments) const;
+  // one on PATH; `end` as there.
+  [[nodiscard]] RunResult Run(Screen& screen, Dos& dos, const std::vector<std::string>& arguments,
+                              ChildEnd* end = nullptr) const;
 
  private:
   ProgramRef(std::string name, bool on_path) : name_(std::move(name)), on_path_(on_path) {}

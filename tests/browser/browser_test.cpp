@@ -329,7 +329,10 @@ TEST(RefreshCounterTest, WritesTheCountOverSixBlanks) {
 struct Area {
   Area() {
     tree.MakeDir("FILES");
-    commands.quit = [this] { ++quits; };
+    commands.quit = [this] {
+      ++quits;
+      return true;
+    };
   }
 
   // Writes F01.TXT ... (F05.TXT holds 5 bytes) and `directories` into the
@@ -758,7 +761,12 @@ TEST(BrowseKeysTest, CommandsThatAreNotSetDoNothing) {
 
   area.commands.quit = nullptr;  // F10 then does nothing either
   area.screen.PushKeys({kF10, kDown});
-  area.commands.edit_label = [&] { area.commands.quit = [&] { ++area.quits; }; };
+  area.commands.edit_label = [&] {
+    area.commands.quit = [&] {
+      ++area.quits;
+      return true;
+    };
+  };
   area.Browse({kF2});
   EXPECT_EQ(area.view.cursor_row, 2);
 }
@@ -807,6 +815,24 @@ TEST(BrowseKeysTest, F9SendsFilesAndBeepsOnADirectoryWithNothingTagged) {
     EXPECT_EQ(sends, c.sends);
     EXPECT_EQ(Beeps(area.screen), c.beeps);
   }
+}
+
+TEST(BrowseKeysTest, GoesOnWhenTheQuitCommandStaysAndRedrawsThePage) {
+  Area area;
+  area.Make(10);
+  area.Browse({});
+  const std::vector<Cell> before = area.Cells();
+  area.quits = 0;
+  area.commands.quit = [&] {
+    ++area.quits;
+    if (area.quits > 1) return true;
+    area.screen.Put(14, 10, "Data has been updated ? [Y/N]: ", Colour{15, 4});
+    return false;
+  };
+  area.Browse({kF10});  // stays; the F10 that Browse adds then ends the loop
+  EXPECT_EQ(area.quits, 2);
+  EXPECT_EQ(area.Cells(), before);
+  EXPECT_EQ(area.BarRows(), std::vector<int>{1});
 }
 
 }  // namespace
