@@ -91,8 +91,9 @@ LabelRecord CopiedRecord(const LabelRecord& source, std::string_view new_path) {
 void AppendCopiedRecord(LabelList& labels, ViewState& view, LabelNode& source,
                         std::string_view new_path) {
   const LabelRecord record = CopiedRecord(source.record, new_path);
-  labels.LabelCursorLast();
-  labels.set_cursor(labels.Insert(nullptr, record));
+  // Where the sort at the command's end would put it, so that the list
+  // stays sorted and each change is journalled without a walk of it all.
+  labels.set_cursor(labels.InsertInPathOrder(record));
   view.dirty = true;
 }
 
