@@ -221,15 +221,31 @@ TEST_F(ConfigTest, KeepsTheCaseOfFbbAndEndsItWithOneBackslash) {
   }
 }
 
-TEST_F(ConfigTest, AMissingOrEmptyFbbEndsTheProgramWithStatus1) {
+TEST_F(ConfigTest, AMissingOrEmptyFbbEndsTheProgramWithStatus1NamingWhereFbbConfWasLookedFor) {
   tree_.Write("FBB/INIT.SRV", Join(TypicalLines()));
+  const struct {
+    const char* fbbconf;
+    const char* said;  // the line after the error, as a pattern
+  } cases[] = {
+      {nullptr, "No LinFBB either: /etc/ax25/fbb/fbb\\.conf not found \\(set FBBCONF to name "
+                "another\\)"},
+      {"", "No LinFBB either: /etc/ax25/fbb/fbb\\.conf not found \\(set FBBCONF to name "
+           "another\\)"},
+      {"/srv/none/fbb.conf", "No LinFBB either: /srv/none/fbb\\.conf \\(named by FBBCONF\\) not "
+                             "found"},
+  };
   for (const char* fbb : {static_cast<const char*>(nullptr), ""}) {
-    SCOPED_TRACE(fbb == nullptr ? "unset" : "empty");
-    EnvSetting setting("FBB", fbb);
-    BbsConfig config;
-    EXPECT_EXIT(ReadBbsConfig(screen_, dos_, config), testing::ExitedWithCode(1),
-                "^line: \\[\\]\nline: \\[Error! FBB enviroment variable not set\\. See the "
-                "\\.DOC-file\\]\nline: \\[\\]\n$");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(fbb == nullptr ? "FBB unset" : "FBB empty") + ", FBBCONF " +
+                   (c.fbbconf == nullptr ? "unset" : c.fbbconf));
+      EnvSetting fbb_setting("FBB", fbb);
+      EnvSetting conf_setting("FBBCONF", c.fbbconf);
+      BbsConfig config;
+      EXPECT_EXIT(ReadBbsConfig(screen_, dos_, config), testing::ExitedWithCode(1),
+                  std::string("^line: \\[\\]\nline: \\[Error! FBB enviroment variable not set\\. "
+                              "See the \\.DOC-file\\]\nline: \\[") +
+                      c.said + "\\]\nline: \\[\\]\n$");
+    }
   }
 }
 

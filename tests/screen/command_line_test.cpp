@@ -30,7 +30,8 @@ TEST(CommandLineTest, HelpAndVersionAnswerInTheTerminalWithoutABbs) {
     EXPECT_EQ(vt.WaitForExit(), 0);
     EXPECT_EQ(vt.Row(1).rfind("Usage: vorrand [--help | --version]", 0), 0u) << vt.ScreenText();
     for (const char* text : {"FBB: ", "FBBCONF: LinFBB's fbb.conf, used when FBB is unset",
-                             "VORRAND_DRIVES: ", "man vorrand"}) {
+                             "with neither, vorrand ends with status 1 and says where it",
+                             "looked for fbb.conf", "VORRAND_DRIVES: ", "man vorrand"}) {
       EXPECT_NE(vt.ScreenText().find(text), std::string::npos) << text;
     }
     EXPECT_EQ(vt.Output().find("Wait...."), std::string::npos);
