@@ -306,12 +306,18 @@ constexpr char kLabelPrompt[] = "Describe the file, max 40 characters :";
 // The file server's prompt in the directory `dir` ("C:\yapp").
 std::string DosPrompt(const std::string& dir) { return "] " + dir + ">"; }
 
-// Logs `callsign` in at the BBS's prompt.
+// Logs `callsign`, a user new to the BBS, in at the BBS's prompt, and turns
+// the listings' pages off (a new user has them), so that a listing runs to
+// its end.
 ::testing::AssertionResult LogIn(TelnetUser& user, const std::string& callsign) {
   if (!user.Connected()) return ::testing::AssertionFailure() << "no connection to xfbbd";
   if (!user.WaitFor("Callsign : ")) return ::testing::AssertionFailure() << user.Pending();
   user.Line(callsign);
   if (!user.WaitFor(kBbsPrompt)) return ::testing::AssertionFailure() << user.Pending();
+  user.Line("OP");
+  if (!user.WaitFor("You will now have no paging.") || !user.WaitFor(kBbsPrompt)) {
+    return ::testing::AssertionFailure() << user.Pending();
+  }
   return ::testing::AssertionSuccess();
 }
 
