@@ -38,6 +38,14 @@ void EditLabel(Screen& screen, LabelList& labels, ViewState& view) {
     Beep(screen);
     return;
   }
+  // A label for a path the Path field cannot hold could not be stored: cut
+  // to fit, the record would name no file and no scan would link it. The
+  // editor then does not open, so that no typing is lost.
+  const std::string path = view.current_path + entry->data.name;
+  if (entry->label == nullptr && path.size() >= kPathFieldSize) {
+    TimedNotice(screen, "Path too long for " + labels.file_name());
+    return;
+  }
   const int row = ScreenRowOf(view.cursor_row);
   CursorBarOff(screen, view);
 
@@ -52,14 +60,8 @@ void EditLabel(Screen& screen, LabelList& labels, ViewState& view) {
       entry->label = SetLabelOfFile(labels, entry->label, text);
       view.dirty = true;
     } else {
-      const std::string path = view.current_path + entry->data.name;
-      if (path.size() >= kPathFieldSize) {
-        // Cut to fit, the record would name no file and no scan would link it.
-        TimedNotice(screen, "Path too long for " + labels.file_name());
-      } else {
-        entry->label = AddLabelOfFile(labels, path, text);
-        view.dirty = true;
-      }
+      entry->label = AddLabelOfFile(labels, path, text);
+      view.dirty = true;
     }
   }
 

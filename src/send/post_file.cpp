@@ -265,6 +265,24 @@ Appended AppendBlocks(Screen& screen, Dos& dos, const PostTarget& target,
   return Appended::kWritten;
 }
 
+// What the notice says when nothing is posted, the encoder's own reason
+// shortened in its middle where the notice cannot hold it:
+//   "Nothing posted: 7PLUS failed (N): REASON" after a status N other than 0,
+//   "Nothing posted: 7PLUS: REASON" when it wrote no file but gave a reason,
+//   "Nothing posted: 7PLUS wrote no file for NAME" when it said nothing.
+std::string NothingPostedNotice(std::string_view name, const ChildEnd& end) {
+  std::string start = "Nothing posted: 7PLUS";
+  if (end.exit_status != 0) {
+    start += " failed (" + std::to_string(end.exit_status) + ")";
+    if (end.last_error_line.empty()) return start;
+  } else if (end.last_error_line.empty()) {
+    start += " wrote no file for ";
+    return start + ShortenText(name, kNoticeRoom - start.size());
+  }
+  start += ": ";
+  return start + ShortenText(end.last_error_line, kNoticeRoom - start.size());
+}
+
 }  // namespace
 
 PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
@@ -282,21 +300,21 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
   screen.Clear(kEncoderScreen);
   const std::vector<std::string> arguments = {"..\\" + std::string(name), "-sb",
                                               std::to_string(options.chunk_size), "-t", "/EX"};
-  const RunResult ran = target.encoder.Run(screen, dos, arguments);
+  // The encoder's reason for a failure goes to its standard error, which is
+  // kept to be shown here rather than behind the program's screen.
+  ChildEnd end;
+  const RunResult ran = target.encoder.Run(screen, dos, arguments, &end);
   screen.RestoreScreen(kEncoderScreenSlot);
   // An encoder that did not run, or that a signal cut short, leaves nothing
   // that may be posted: its output files would be an incomplete set.
   if (ran != RunResult::kRan) return PostResult::kFailed;
 
   // Nothing to post: the BBS's files stay untouched and the send fails, so
-  // that the file keeps its tag.
+  // that the file keeps its tag. An encoder that failed may have written
+  // some parts: without the rest they cannot be decoded, so none is posted.
   const std::vector<std::string> outputs = OutputFiles(dos);
-  if (outputs.empty()) {
-    constexpr std::string_view kNothingPosted = "Nothing posted: 7PLUS wrote no file for ";
-    TimedNotice(
-        screen,
-        std::string(kNothingPosted) + ShortenText(name, kNoticeRoom - kNothingPosted.size()),
-        kNoticeMs);
+  if (end.exit_status != 0 || outputs.empty()) {
+    TimedNotice(screen, NothingPostedNotice(name, end), kNoticeMs);
     return PostResult::kFailed;
   }
 
