@@ -24,15 +24,7 @@ std::string_view WithoutKeyEnding(std::string_view text) {
 
 }  // namespace
 
-std::string PlainText(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char ch : text) {
-    const auto code = static_cast<unsigned char>(ch);
-    shown += code < 32 || code == 127 ? std::string("?") : Cp437ToUtf8(std::string_view(&ch, 1));
-  }
-  return shown;
-}
+std::string PlainText(std::string_view text) { return Cp437ToUtf8(text); }
 
 LineScreen::LineScreen(std::string prefix) : prefix_(std::move(prefix)) {}
 

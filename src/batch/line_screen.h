@@ -83,8 +83,10 @@ class LineScreen final : public Screen {
   std::array<std::optional<Grid>, 4> slots_;
 };
 
-// `text` (CP437) as UTF-8 for a line of output, every control code shown
-// as "?" (a tab too, so that a field of a tab-separated line stays one).
+// `text` (CP437) as UTF-8 for a line of output: codes 0 to 31 and 127 as
+// the screen shows them, as their PC glyphs, so that no raw control byte
+// (a tab that would split a field of a tab-separated line among them) is
+// ever written.
 std::string PlainText(std::string_view text);
 
 }  // namespace vorrand

@@ -1,0 +1,2 @@
+#include "batch/batch_commands.h"
+namespace vorrand { int BatchPost(LineScreen&, const PostArgs&) { return 1; } }
