@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "dos/cp437.h"
 #include "util/text.h"
 
 namespace vorrand {

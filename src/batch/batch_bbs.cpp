@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/program_end.h"
+#include "dos/cp437.h"
+#include "dos/program_end.h"
 #include "util/text.h"
 
 namespace vorrand {

@@ -11,7 +11,7 @@
 #include "batch/line_screen.h"
 #include "frame/config.h"
 #include "labels/label_file.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "send/send.h"
 
 namespace vorrand {

@@ -9,7 +9,7 @@
 #include "batch/batch_commands.h"
 #include "batch/file_records.h"
 #include "labels/label_list.h"
-#include "platform/cp437.h"
+#include "dos/cp437.h"
 #include "util/calendar.h"
 
 namespace vorrand {
