@@ -10,6 +10,11 @@
 // Timed notices and progress notices say nothing, and are not held: the
 // batch commands report their outcome themselves. Nothing it writes holds a
 // raw control byte.
+//
+// A child program (the encoder) runs with this process's standard streams
+// set aside (StreamsAside): its input on /dev/null, its output and error
+// caught, so that only the command's own lines reach the caller;
+// ChildReason gives the last line the child wrote.
 
 #include <array>
 #include <optional>
@@ -18,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/streams_aside.h"
 #include "screen/screen.h"
 
 namespace vorrand {
@@ -54,9 +60,12 @@ class LineScreen final : public Screen {
   bool IsMonochrome() const override { return true; }
   // No form can be filled in without a user: as Esc.
   FormEnd RunForm(FormSpec&) override { return FormEnd::kEsc; }
-  // The child has no terminal to take over.
-  void SuspendForChild() override {}
-  void ResumeAfterChild() override {}
+  void SuspendForChild() override;
+  void ResumeAfterChild() override;
+
+  // The last line that is not blank of what the last child program wrote
+  // (CP437), blanks at its ends removed; empty when it wrote nothing.
+  std::string ChildReason() const;
 
   // Writes `line` (CP437) on standard error after the prefix.
   void SayLine(std::string_view line);
@@ -81,6 +90,8 @@ class LineScreen final : public Screen {
   CursorShape shape_ = CursorShape::kNormal;
   std::vector<SavedWindow> stack_;
   std::array<std::optional<Grid>, 4> slots_;
+  std::optional<StreamsAside> aside_;
+  std::string child_output_;
 };
 
 // `text` (CP437) as UTF-8 for a line of output: codes 0 to 31 and 127 as
