@@ -50,10 +50,9 @@ std::optional<std::string> EnterHostDir(Dos& dos, const std::filesystem::path& d
   return EnterDosDir(dos, dos_dir.value, argument, problem);
 }
 
-std::filesystem::path AbsoluteHostPath(std::string_view argument) {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(std::string(argument), error);
-  return path.lexically_normal();
+std::filesystem::path AbsoluteHostPath(const std::string& start_dir, std::string_view argument) {
+  const std::filesystem::path given{std::string(argument)};
+  return (given.is_absolute() ? given : std::filesystem::path(start_dir) / given).lexically_normal();
 }
 
 }  // namespace
@@ -76,6 +75,8 @@ BatchBbs OpenBatchBbs(LineScreen& screen) {
     EndProgram(1);
   }
   BatchBbs bbs;
+  std::error_code error;
+  bbs.start_dir = std::filesystem::current_path(error).string();
   bbs.dos = std::make_unique<Dos>(std::move(*drives));
   if (linfbb) {
     SetLinFbbConfig(screen, *bbs.dos, *linfbb, bbs.config);
@@ -90,7 +91,8 @@ BatchBbs OpenBatchBbs(LineScreen& screen) {
   return bbs;
 }
 
-std::optional<DosPlace> PlaceOnDrives(Dos& dos, std::string_view argument, std::string* problem) {
+std::optional<DosPlace> PlaceOnDrives(Dos& dos, const std::string& start_dir,
+                                      std::string_view argument, std::string* problem) {
   DosPlace place;
   std::string host_name;
   std::optional<std::string> dir;
@@ -102,7 +104,7 @@ std::optional<DosPlace> PlaceOnDrives(Dos& dos, std::string_view argument, std::
     place.name = cut == std::string::npos ? path.substr(2) : path.substr(cut + 1);
     dir = EnterDosDir(dos, dir_part, argument, problem);
   } else {
-    const std::filesystem::path path = AbsoluteHostPath(argument);
+    const std::filesystem::path path = AbsoluteHostPath(start_dir, argument);
     host_name = path.filename().string();
     place.name = UpperCopy(Utf8ToCp437(host_name));
     dir = EnterHostDir(dos, path.parent_path(), argument, problem);
@@ -113,20 +115,22 @@ std::optional<DosPlace> PlaceOnDrives(Dos& dos, std::string_view argument, std::
     *problem = Quoted(argument) + ": names no file";
     return std::nullopt;
   }
-  // The entry as the directory's listing names it, found without regard to
-  // case; a host name is matched by its host spelling, which tells apart
-  // names that DOS shows alike.
+  // The entry as the directory's listing names it: a DOS name as given
+  // first, else without regard to case; a host name by its host spelling,
+  // which tells apart names that DOS shows alike.
   const DosResult<std::vector<DosDirEntry>> entries = dos.FindAll("*.*", kAttrAll);
-  if (entries.ok()) {
+  const auto same = [&](const DosDirEntry& entry, bool exact) {
+    if (entry.name == "." || entry.name == "..") return false;
+    if (!host_name.empty()) {
+      const DosResult<std::string> host = dos.HostPath(entry.name);
+      return host.ok() && std::filesystem::path(host.value).filename() == host_name;
+    }
+    return exact ? entry.name == place.name : UpperCopy(entry.name) == UpperCopy(place.name);
+  };
+  for (const bool exact : {true, false}) {
+    if (!entries.ok() || place.exists) break;
     for (const DosDirEntry& entry : entries.value) {
-      bool same = false;
-      if (host_name.empty()) {
-        same = UpperCopy(entry.name) == UpperCopy(place.name);
-      } else {
-        const DosResult<std::string> host = dos.HostPath(entry.name);
-        same = host.ok() && std::filesystem::path(host.value).filename() == host_name;
-      }
-      if (!same || entry.name == "." || entry.name == "..") continue;
+      if (!same(entry, exact)) continue;
       place.name = entry.name;
       place.exists = true;
       place.directory = (entry.attribute & kAttrDirectory) != 0;
@@ -136,10 +140,10 @@ std::optional<DosPlace> PlaceOnDrives(Dos& dos, std::string_view argument, std::
   return place;
 }
 
-std::optional<std::string> PlaceDirectory(Dos& dos, std::string_view argument,
-                                          std::string* problem) {
+std::optional<std::string> PlaceDirectory(Dos& dos, const std::string& start_dir,
+                                          std::string_view argument, std::string* problem) {
   if (IsDosPath(argument)) return EnterDosDir(dos, Utf8ToCp437(argument), argument, problem);
-  const std::filesystem::path path = AbsoluteHostPath(argument);
+  const std::filesystem::path path = AbsoluteHostPath(start_dir, argument);
   if (!std::filesystem::is_directory(path)) {
     *problem = Quoted(argument) + ": no such directory";
     return std::nullopt;

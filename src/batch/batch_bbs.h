@@ -17,6 +17,9 @@
 namespace vorrand {
 
 struct BatchBbs {
+  // The working directory the command started in: a relative host path of
+  // the command line is relative to it, wherever the DOS layer went since.
+  std::string start_dir;
   std::unique_ptr<Dos> dos;
   BbsConfig config;
   LabelFileSpec label_file;
@@ -38,17 +41,17 @@ struct DosPlace {
   std::string Path() const { return dir + name; }
 };
 
-// Places `argument`, a host path (absolute or relative to the working
-// directory) or a DOS path ("C:\FILES\KEPS.ZIP": a drive letter and a colon
+// Places `argument`, a host path (absolute or relative to `start_dir`) or a DOS path ("C:\FILES\KEPS.ZIP": a drive letter and a colon
 // first), on the drives of `dos`; the directory that holds it becomes
 // current. A name the directory's listing shows gets its DOS name as listed;
 // one that names nothing gets the DOS name of its spelling. nullopt, and the
 // reason in *problem, when no drive reaches its directory.
-std::optional<DosPlace> PlaceOnDrives(Dos& dos, std::string_view argument, std::string* problem);
+std::optional<DosPlace> PlaceOnDrives(Dos& dos, const std::string& start_dir,
+                                      std::string_view argument, std::string* problem);
 
 // Places a directory of the command line as PlaceOnDrives does and gives its
 // DOS path with one trailing backslash; it becomes current.
-std::optional<std::string> PlaceDirectory(Dos& dos, std::string_view argument,
-                                          std::string* problem);
+std::optional<std::string> PlaceDirectory(Dos& dos, const std::string& start_dir,
+                                          std::string_view argument, std::string* problem);
 
 }  // namespace vorrand

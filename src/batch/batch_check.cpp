@@ -76,7 +76,7 @@ int BatchCheck(LineScreen& screen, const CheckArgs& args) {
   std::string dir = area;
   if (args.dir) {
     std::string problem;
-    const std::optional<std::string> placed = PlaceDirectory(dos, *args.dir, &problem);
+    const std::optional<std::string> placed = PlaceDirectory(dos, bbs.start_dir, *args.dir, &problem);
     if (!placed) {
       screen.SayLine(problem);
       return 2;

@@ -27,7 +27,7 @@ int SaveBatchLabels(LineScreen& screen, BatchBbs& bbs, LabelList& labels) {
 int BatchLabel(LineScreen& screen, const LabelArgs& args) {
   BatchBbs bbs = OpenBatchBbs(screen);
   std::string problem;
-  const std::optional<DosPlace> place = PlaceOnDrives(*bbs.dos, args.file, &problem);
+  const std::optional<DosPlace> place = PlaceOnDrives(*bbs.dos, bbs.start_dir, args.file, &problem);
   if (!place) {
     screen.SayLine(problem);
     return 1;

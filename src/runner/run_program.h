@@ -47,5 +47,7 @@ enum class RunResult : std::uint8_t {
 // has no text of its own: "Dos-shell error ?: Unknown error - report to the
 // author.").
 void ShowRunError(Screen& screen, RunResult result);
+// The text of that message.
+const char* RunErrorText(RunResult result);
 
 }  // namespace vorrand

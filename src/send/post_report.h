@@ -5,6 +5,7 @@
 // line for the file at the end and waits without a key.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,22 +18,26 @@ namespace vorrand {
 
 struct PostTarget;
 
+// How the send dialog treats a failure's text.
+enum class PostFailure : std::uint8_t {
+  kShown,     // a notice of its own
+  kUnshown,   // no notice: an output file that cannot be read
+  kNoOutput,  // a notice: the encoder ran and wrote no file
+};
+
 class PostReport {
  public:
   virtual ~PostReport() = default;
 
-  // Runs the encoder with `arguments` in the current directory (the work
-  // directory): the FBB directory's 7PLUS.EXE, or `7plus` from PATH where the
-  // target names its import file by host path (RunEncoder in send.h). A run
-  // that failed has been told of.
+  // Runs the encoder of `target` with `arguments` in the current directory
+  // (the work directory). A run that failed has been told of.
   virtual RunResult RunEncoder(Dos& dos, const PostTarget& target,
                                const std::vector<std::string>& arguments) = 0;
   // A step that takes a moment starts, and ends.
   virtual void StepStarts(std::string_view text) = 0;
   virtual void StepEnds() = 0;
-  // The posting failed, for the reason `text`. `shown` is false for a
-  // failure the send dialog passes over without a notice of its own.
-  virtual void Failed(std::string_view text, bool shown = true) = 0;
+  // The posting failed, for the reason `text`.
+  virtual void Failed(std::string_view text, PostFailure kind = PostFailure::kShown) = 0;
   // The BBS holds the import lock: a wait starts under `text`. WaitFor waits
   // up to `ms` and gives the milliseconds it waited, or nullopt when the
   // wait is to be given up now; WaitEnds follows the last.

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
 #include "dos/dos.h"
+#include "runner/run_program.h"
+#include "send/post_report.h"
 #include "screen/screen.h"
 
 namespace vorrand {
@@ -85,5 +88,18 @@ bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options)
 // could not be written whole is taken back.
 [[nodiscard]] PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target,
                                   const SendOptions& options, std::string_view name);
+
+// PostFile telling `report` what the send dialog shows: the same steps, the
+// same files and blocks, the same lock and wait (`report` waits, and may give
+// up), the failure texts above as the notices read, and the number of
+// messages once posted.
+[[nodiscard]] PostResult PostFile(PostReport& report, Dos& dos, const PostTarget& target,
+                                  const SendOptions& options, std::string_view name);
+
+// Runs the encoder of `target` (the FBB directory's 7PLUS.EXE, or for LinFBB
+// the `7plus` that PATH holds) with `arguments` in the current directory, as
+// RunProgramArgs runs a program.
+[[nodiscard]] RunResult RunPostEncoder(Screen& screen, Dos& dos, const PostTarget& target,
+                                       const std::vector<std::string>& arguments);
 
 }  // namespace vorrand

@@ -24,10 +24,9 @@ int Lines(const std::string& text) { return static_cast<int>(std::count(text.beg
 TEST(BatchConventionsTest, HelpListsTheCommandsAndEachCommandHasItsOwn) {
   const BatchRun help = RunVorrandBatch({"--help"}, {});
   EXPECT_EQ(help.status, 0);
-  for (const char* line : {"vorrand post --to CALL", "vorrand label FILE [TEXT]",
-                           "vorrand label --delete FILE", "vorrand check [--prune] [DIR]"}) {
-    EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
-  }
+  EXPECT_NE(help.out.find("vorrand post | label | check ...  (see vorrand COMMAND --help)"),
+            std::string::npos)
+      << help.out;
   for (const std::string command : {"post", "label", "check"}) {
     SCOPED_TRACE(command);
     // --help answers before the BBS is looked for, wherever it stands.

@@ -30,7 +30,12 @@ class BatchPostReport final : public PostReport {
   }
   void StepStarts(std::string_view) override {}
   void StepEnds() override {}
-  void Failed(std::string_view text, bool) override { Fail(text); }
+  // The encoder's own last line tells why it wrote nothing.
+  void Failed(std::string_view text, PostFailure kind) override {
+    const std::string reason = screen_.ChildReason();
+    Fail(kind == PostFailure::kNoOutput && !reason.empty() ? std::string(text) + ": " + reason
+                                                          : std::string(text));
+  }
   void WaitStarts(std::string_view) override {}
   // Nobody can give up a wait here: it lasts its whole time.
   std::optional<int> WaitFor(int ms) override {
@@ -63,7 +68,7 @@ int BatchPost(LineScreen& screen, const PostArgs& args) {
   int status = 0;
   for (const std::string& file : args.files) {
     std::string problem;
-    const std::optional<DosPlace> place = PlaceOnDrives(*bbs.dos, file, &problem);
+    const std::optional<DosPlace> place = PlaceOnDrives(*bbs.dos, bbs.start_dir, file, &problem);
     if (!place || !place->exists || place->directory) {
       if (place) {
         problem = "\"" + Utf8ToCp437(file) + "\": " + (place->exists ? "is a directory" : "no such file");
