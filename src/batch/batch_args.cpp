@@ -52,8 +52,7 @@ Split SplitArguments(std::span<const std::string> arguments,
       }
       continue;
     }
-    if (equals == std::string::npos &&
-        std::find(plain.begin(), plain.end(), name) != plain.end()) {
+    if (equals == std::string::npos && std::find(plain.begin(), plain.end(), name) != plain.end()) {
       split.flags.push_back(name);
       continue;
     }

@@ -36,9 +36,9 @@ struct PostArgs {
 };
 
 struct LabelArgs {
-  std::string file;                // as given
+  std::string file;                 // as given
   std::optional<std::string> text;  // CP437, at most 39 characters
-  bool remove = false;             // --delete
+  bool remove = false;              // --delete
 };
 
 struct CheckArgs {

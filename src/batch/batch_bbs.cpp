@@ -1,6 +1,5 @@
 #include "batch/batch_bbs.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -25,7 +24,9 @@ std::optional<std::string> CurrentDirValue(const Dos& dos) {
   return current.value.ends_with('\\') ? current.value : current.value + "\\";
 }
 
-std::string Quoted(std::string_view argument) { return "\"" + PlainText(Utf8ToCp437(argument)) + "\""; }
+std::string Quoted(std::string_view argument) {
+  return "\"" + PlainText(Utf8ToCp437(argument)) + "\"";
+}
 
 // Enters the DOS directory `dir` (a path, or "" for the current one).
 std::optional<std::string> EnterDosDir(Dos& dos, std::string_view dir, std::string_view argument,
@@ -52,43 +53,35 @@ std::optional<std::string> EnterHostDir(Dos& dos, const std::filesystem::path& d
 
 std::filesystem::path AbsoluteHostPath(const std::string& start_dir, std::string_view argument) {
   const std::filesystem::path given{std::string(argument)};
-  return (given.is_absolute() ? given : std::filesystem::path(start_dir) / given).lexically_normal();
+  return (given.is_absolute() ? given : std::filesystem::path(start_dir) / given)
+      .lexically_normal();
 }
 
 }  // namespace
 
 BatchBbs OpenBatchBbs(LineScreen& screen) {
-  // FBB, when set, chooses FBB 5.15; else LinFBB's fbb.conf, when there is
-  // one. With neither, ReadBbsConfig reports the unset FBB.
-  const char* drive_map = std::getenv("VORRAND_DRIVES");
-  const char* fbb = std::getenv("FBB");
-  std::optional<FbbConf> linfbb;
-  if (fbb == nullptr || *fbb == '\0') {
-    const HostFilePath conf_path = FbbConfPath();
-    if (Dos::HostExists(conf_path)) linfbb = ReadFbbConf(screen, conf_path);
+  // The start-up's lines, each as one line of the command's.
+  class LineReport final : public BbsReport {
+   public:
+    explicit LineReport(LineScreen& screen) : screen_(screen) {}
+    void Line(std::string_view text) override { screen_.WriteLine(text); }
+
+   private:
+    LineScreen& screen_;
+  };
+  LineReport report(screen);
+  BbsFailure failure;
+  std::optional<Bbs> bbs = ReadBbs(report, &failure);
+  if (!bbs) {
+    if (failure.run_time_error != DosError::kNone) EndWithRunTimeError(failure.run_time_error);
+    EndProgram(failure.status);
   }
-  std::string problem;
-  std::optional<std::vector<DriveMapping>> drives =
-      linfbb ? LinFbbDrives(screen, *linfbb, drive_map) : ParseDriveMap(drive_map, &problem);
-  if (!drives) {
-    screen.WriteLine("Error! - " + Utf8ToCp437(problem));
-    EndProgram(1);
-  }
-  BatchBbs bbs;
+  BatchBbs batch;
   std::error_code error;
-  bbs.start_dir = std::filesystem::current_path(error).string();
-  bbs.dos = std::make_unique<Dos>(std::move(*drives));
-  if (linfbb) {
-    SetLinFbbConfig(screen, *bbs.dos, *linfbb, bbs.config);
-  } else {
-    ReadBbsConfig(screen, *bbs.dos, bbs.config);
-  }
-  bbs.label_file = bbs.config.mode == BbsMode::kLinFbb
-                       ? LinFbbLabelFile(bbs.config.label_file, bbs.config.callsign)
-                       : Fbb515LabelFile(bbs.config.label_dir);
-  bbs.post_target = PostTarget{bbs.config.fbb_dir, bbs.config.callsign, bbs.config.mail_import,
-                               bbs.config.import_file};
-  return bbs;
+  batch.start_dir = std::filesystem::current_path(error).string();
+  batch.dos = std::make_unique<Dos>(bbs->drives);
+  batch.bbs = std::move(*bbs);
+  return batch;
 }
 
 std::optional<DosPlace> PlaceOnDrives(Dos& dos, const std::string& start_dir,

@@ -9,10 +9,8 @@
 #include <string_view>
 
 #include "batch/line_screen.h"
-#include "frame/config.h"
-#include "labels/label_file.h"
+#include "bbs/bbs.h"
 #include "dos/dos.h"
-#include "send/send.h"
 
 namespace vorrand {
 
@@ -20,15 +18,13 @@ struct BatchBbs {
   // The working directory the command started in: a relative host path of
   // the command line is relative to it, wherever the DOS layer went since.
   std::string start_dir;
+  Bbs bbs;
   std::unique_ptr<Dos> dos;
-  BbsConfig config;
-  LabelFileSpec label_file;
-  PostTarget post_target;
 };
 
-// Reads the BBS's configuration as the start-up does. A configuration error
-// says the start-up's lines on `screen` and ends the program with the
-// start-up's status.
+// Reads the BBS as the start-up does (ReadBbs). A configuration error says
+// the start-up's lines on `screen` and ends the program with the start-up's
+// status.
 BatchBbs OpenBatchBbs(LineScreen& screen);
 
 // A file or directory of the command line on the drives: its directory's
@@ -41,9 +37,9 @@ struct DosPlace {
   std::string Path() const { return dir + name; }
 };
 
-// Places `argument`, a host path (absolute or relative to `start_dir`) or a DOS path ("C:\FILES\KEPS.ZIP": a drive letter and a colon
-// first), on the drives of `dos`; the directory that holds it becomes
-// current. A name the directory's listing shows gets its DOS name as listed;
+// Places `argument`, a host path (absolute or relative to `start_dir`) or a DOS path
+// ("C:\FILES\KEPS.ZIP": a drive letter and a colon first), on the drives of `dos`; the directory
+// that holds it becomes current. A name the directory's listing shows gets its DOS name as listed;
 // one that names nothing gets the DOS name of its spelling. nullopt, and the
 // reason in *problem, when no drive reaches its directory.
 std::optional<DosPlace> PlaceOnDrives(Dos& dos, const std::string& start_dir,

@@ -21,8 +21,8 @@ namespace {
 constexpr std::size_t kMaxWalkedPath = 255;
 
 struct Finding {
-  std::string kind;  // "gone", "orphan", "too-long", "duplicate"
-  std::string path;  // CP437
+  std::string kind;   // "gone", "orphan", "too-long", "duplicate"
+  std::string path;   // CP437
   std::string extra;  // the label of a gone record, the count of duplicates
 };
 
@@ -39,8 +39,9 @@ void WalkDirectory(Dos& dos, const std::string& dir, const RecordsByFile& record
                    std::vector<Finding>& findings) {
   DosResult<std::vector<DosDirEntry>> entries = dos.FindAll(dir + "*.*", kAttrAll);
   if (!entries.ok()) return;
-  std::sort(entries.value.begin(), entries.value.end(),
-            [](const DosDirEntry& a, const DosDirEntry& b) { return ComparePaths(a.name, b.name) < 0; });
+  std::sort(
+      entries.value.begin(), entries.value.end(),
+      [](const DosDirEntry& a, const DosDirEntry& b) { return ComparePaths(a.name, b.name) < 0; });
   for (const DosDirEntry& entry : entries.value) {
     if (entry.name == "." || entry.name == "..") continue;
     const std::string path = dir + entry.name;
@@ -62,7 +63,8 @@ void WalkDirectory(Dos& dos, const std::string& dir, const RecordsByFile& record
 
 void PrintFinding(const Finding& finding) {
   std::string line = finding.kind + "\t" + PlainText(finding.path);
-  if (finding.kind == "gone" || finding.kind == "duplicate") line += "\t" + PlainText(finding.extra);
+  if (finding.kind == "gone" || finding.kind == "duplicate")
+    line += "\t" + PlainText(finding.extra);
   line += "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
@@ -72,11 +74,12 @@ void PrintFinding(const Finding& finding) {
 int BatchCheck(LineScreen& screen, const CheckArgs& args) {
   BatchBbs bbs = OpenBatchBbs(screen);
   Dos& dos = *bbs.dos;
-  const std::string area = bbs.config.file_area;
+  const std::string area = bbs.bbs.file_area;
   std::string dir = area;
   if (args.dir) {
     std::string problem;
-    const std::optional<std::string> placed = PlaceDirectory(dos, bbs.start_dir, *args.dir, &problem);
+    const std::optional<std::string> placed =
+        PlaceDirectory(dos, bbs.start_dir, *args.dir, &problem);
     if (!placed) {
       screen.SayLine(problem);
       return 2;
@@ -89,7 +92,7 @@ int BatchCheck(LineScreen& screen, const CheckArgs& args) {
   }
 
   LabelList labels;
-  LoadLabelFile(screen, dos, bbs.label_file, labels);
+  LoadLabelFile(screen, dos, bbs.bbs.label_file, labels);
   SortLabelList(screen, labels);
   RecordsByFile records;
   std::vector<LabelNode*> gone;
@@ -118,7 +121,7 @@ int BatchCheck(LineScreen& screen, const CheckArgs& args) {
   int status = findings.empty() ? 0 : 1;
   if (args.prune && !gone.empty()) {
     for (LabelNode* node : gone) labels.Remove(node);
-    const SaveResult saved = SaveLabelFile(screen, dos, bbs.label_file, labels);
+    const SaveResult saved = SaveLabelFile(screen, dos, bbs.bbs.label_file, labels);
     if (saved == SaveResult::kSaved || saved == SaveResult::kMerged) {
       screen.SayLine(std::to_string(gone.size()) + (gone.size() == 1 ? " record" : " records") +
                      " of gone files removed");

@@ -8,8 +8,8 @@
 #include "batch/batch_bbs.h"
 #include "batch/batch_commands.h"
 #include "batch/file_records.h"
-#include "labels/label_list.h"
 #include "dos/cp437.h"
+#include "labels/label_list.h"
 #include "util/calendar.h"
 
 namespace vorrand {
@@ -18,7 +18,7 @@ namespace {
 
 int SaveBatchLabels(LineScreen& screen, BatchBbs& bbs, LabelList& labels) {
   // A failed save has said why (its box's text); the label file is as it was.
-  const SaveResult saved = SaveLabelFile(screen, *bbs.dos, bbs.label_file, labels);
+  const SaveResult saved = SaveLabelFile(screen, *bbs.dos, bbs.bbs.label_file, labels);
   return saved == SaveResult::kSaved || saved == SaveResult::kMerged ? 0 : 1;
 }
 
@@ -38,12 +38,12 @@ int BatchLabel(LineScreen& screen, const LabelArgs& args) {
     return 1;
   }
   if (args.text && path.size() >= kPathFieldSize) {
-    screen.SayLine(path + ": Path too long for " + bbs.label_file.name);
+    screen.SayLine(path + ": Path too long for " + bbs.bbs.label_file.name);
     return 1;
   }
 
   LabelList labels;
-  LoadLabelFile(screen, *bbs.dos, bbs.label_file, labels);
+  LoadLabelFile(screen, *bbs.dos, bbs.bbs.label_file, labels);
   SortLabelList(screen, labels);
   std::vector<LabelNode*> records = RecordsOfFile(labels, path);
 

@@ -24,7 +24,7 @@ class BatchPostReport final : public PostReport {
 
   RunResult RunEncoder(Dos& dos, const PostTarget& target,
                        const std::vector<std::string>& arguments) override {
-    const RunResult result = RunPostEncoder(screen_, dos, target, arguments);
+    const RunResult result = target.encoder.Run(screen_, dos, arguments);
     if (result != RunResult::kRan) Fail(RunErrorText(result));
     return result;
   }
@@ -34,7 +34,7 @@ class BatchPostReport final : public PostReport {
   void Failed(std::string_view text, PostFailure kind) override {
     const std::string reason = screen_.ChildReason();
     Fail(kind == PostFailure::kNoOutput && !reason.empty() ? std::string(text) + ": " + reason
-                                                          : std::string(text));
+                                                           : std::string(text));
   }
   void WaitStarts(std::string_view) override {}
   // Nobody can give up a wait here: it lasts its whole time.
@@ -71,14 +71,16 @@ int BatchPost(LineScreen& screen, const PostArgs& args) {
     const std::optional<DosPlace> place = PlaceOnDrives(*bbs.dos, bbs.start_dir, file, &problem);
     if (!place || !place->exists || place->directory) {
       if (place) {
-        problem = "\"" + Utf8ToCp437(file) + "\": " + (place->exists ? "is a directory" : "no such file");
+        problem =
+            "\"" + Utf8ToCp437(file) + "\": " + (place->exists ? "is a directory" : "no such file");
       }
       screen.SayLine(problem);
       status = 1;
       continue;
     }
     BatchPostReport report(screen);
-    if (PostFile(report, *bbs.dos, bbs.post_target, options, place->name) == PostResult::kPosted) {
+    if (PostFile(report, *bbs.dos, bbs.bbs.post_target, options, place->name) ==
+        PostResult::kPosted) {
       const std::size_t parts = report.parts();
       const std::string line = Shown(file) + " posted in " + std::to_string(parts) +
                                (parts == 1 ? " part" : " parts") + " to " +

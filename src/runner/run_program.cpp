@@ -119,6 +119,12 @@ RunResult RunPathProgramArgs(Screen& screen, Dos& dos, std::string_view name,
   return result;
 }
 
+RunResult ProgramRef::Run(Screen& screen, Dos& dos,
+                          const std::vector<std::string>& arguments) const {
+  return on_path_ ? RunPathProgramArgs(screen, dos, name_, arguments)
+                  : RunProgramArgs(screen, dos, name_, arguments);
+}
+
 const char* RunErrorText(RunResult result) {
   switch (result) {
     case RunResult::kFileNotFound:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dos/dos.h"
@@ -41,6 +42,28 @@ enum class RunResult : std::uint8_t {
 // kFileNotFound, after its message, when no directory of PATH holds it.
 [[nodiscard]] RunResult RunPathProgramArgs(Screen& screen, Dos& dos, std::string_view name,
                                            const std::vector<std::string>& arguments);
+
+// An outside program as a configuration names it: by DOS path on the
+// drives, or by a name that PATH holds.
+class ProgramRef {
+ public:
+  // No program: running it fails as for a DOS path that names none.
+  ProgramRef() = default;
+  static ProgramRef OnDrives(std::string dos_path) {
+    return ProgramRef(std::move(dos_path), false);
+  }
+  static ProgramRef OnPath(std::string name) { return ProgramRef(std::move(name), true); }
+
+  // As RunProgramArgs for a program on the drives, RunPathProgramArgs for
+  // one on PATH.
+  [[nodiscard]] RunResult Run(Screen& screen, Dos& dos,
+                              const std::vector<std::string>& arguments) const;
+
+ private:
+  ProgramRef(std::string name, bool on_path) : name_(std::move(name)), on_path_(on_path) {}
+  std::string name_;
+  bool on_path_ = false;
+};
 
 // Shows the message of `result` for 1,200 ms ("Dos-shell error 2: File not
 // found", ..., "Dos-shell: Program interrupted" for kInterrupted; kAccessDenied

@@ -37,61 +37,6 @@ std::string_view BaseName(std::string_view callsign) {
   return callsign.substr(0, callsign.find('.'));
 }
 
-// A file PostFile writes beside the BBS: the mail-import file or its lock,
-// named by DOS path (FBB 5.15) or by host path (LinFBB), which is created
-// with exactly its spelling.
-class BbsFile {
- public:
-  explicit BbsFile(std::string dos_path) : dos_path_(std::move(dos_path)) {}
-  explicit BbsFile(HostFilePath host_path) : host_path_(std::move(host_path)) {}
-
-  // The mail-import file of `target`.
-  static BbsFile MailImport(const PostTarget& target) {
-    return target.import_file.path.empty() ? BbsFile(target.mail_import)
-                                           : BbsFile(target.import_file);
-  }
-
-  // Its lock file: the extension of its last component replaced by "LCK"
-  // (".lck" for a host path, as LinFBB names it), or that appended when it
-  // has none.
-  BbsFile LockFile() const {
-    if (host_path_) return BbsFile(HostFilePath{WithExtension(host_path_->path, "/", ".lck")});
-    return BbsFile(WithExtension(dos_path_, "\\/:", ".LCK"));
-  }
-
-  // The name that notices show.
-  std::string Shown() const { return host_path_ ? Dos::ShownPath(*host_path_) : dos_path_; }
-
-  [[nodiscard]] DosResult<DosFile> AppendText(Dos& dos) const {
-    return host_path_ ? Dos::AppendText(*host_path_) : dos.AppendText(dos_path_);
-  }
-  [[nodiscard]] DosResult<DosFile> CreateNew(Dos& dos) const {
-    return host_path_ ? Dos::CreateNew(*host_path_) : dos.CreateNew(dos_path_);
-  }
-  [[nodiscard]] DosError Erase(Dos& dos) const {
-    return host_path_ ? Dos::Erase(*host_path_) : dos.Erase(dos_path_);
-  }
-  [[nodiscard]] DosResult<FileFacts> Facts(const Dos& dos) const {
-    return host_path_ ? Dos::Facts(*host_path_) : dos.Facts(dos_path_);
-  }
-  [[nodiscard]] DosResult<HostIdentity> Identity(const Dos& dos) const {
-    return host_path_ ? Dos::Identity(*host_path_) : dos.Identity(dos_path_);
-  }
-
- private:
-  static std::string WithExtension(std::string_view path, std::string_view separators,
-                                   std::string_view extension) {
-    const std::string_view::size_type component = path.find_last_of(separators);
-    const std::string_view::size_type dot = path.rfind('.');
-    const bool has_extension =
-        dot != std::string_view::npos && (component == std::string_view::npos || dot > component);
-    return std::string(has_extension ? path.substr(0, dot) : path) + std::string(extension);
-  }
-
-  std::string dos_path_;
-  std::optional<HostFilePath> host_path_;
-};
-
 std::string HeaderLine(const SendOptions& options, std::string_view callsign) {
   return (options.type == "B" ? "SB " : "SP ") + options.destination + " < " +
          std::string(BaseName(callsign));
@@ -152,7 +97,7 @@ class WorkDir {
 // The lock file beside the mail-import file, held while blocks are appended.
 class ImportLock {
  public:
-  ImportLock(Dos& dos, BbsFile file) : dos_(dos), file_(std::move(file)) {}
+  ImportLock(Dos& dos, FileRef file) : dos_(dos), file_(std::move(file)) {}
   ImportLock(const ImportLock&) = delete;
   ImportLock& operator=(const ImportLock&) = delete;
   ~ImportLock() { Release(); }
@@ -201,7 +146,7 @@ class ImportLock {
   }
 
   Dos& dos_;
-  BbsFile file_;
+  FileRef file_;
   bool held_ = false;
 };
 
@@ -253,11 +198,12 @@ enum class Appended : std::uint8_t { kWritten, kTakenMeanwhile, kFailed };
 // file to its end before the lock was taken, unlinked it meanwhile: what was
 // written went with it. kFailed after its notice (or, for a block that could
 // not be written whole, after that block was taken back).
-Appended AppendBlocks(PostReport& report, Dos& dos, const BbsFile& mail_import,
+Appended AppendBlocks(PostReport& report, Dos& dos, const PostTarget& target,
                       const std::vector<OutputBlock>& blocks) {
+  const FileRef& mail_import = target.import_file;
   HostIdentity written;
   {
-    ImportLock lock(dos, mail_import.LockFile());
+    ImportLock lock(dos, target.lock_file);
     // Ctrl-C while the lock is awaited ends the program from inside the
     // wait; the lock, once held, goes even then.
     const EndGuard release_lock([&lock] { lock.Release(); });
@@ -325,7 +271,7 @@ class ScreenPostReport final : public PostReport {
                        const std::vector<std::string>& arguments) override {
     screen_.SaveScreen(kEncoderScreenSlot);
     screen_.Clear(kEncoderScreen);
-    const RunResult ran = RunPostEncoder(screen_, dos, target, arguments);
+    const RunResult ran = target.encoder.Run(screen_, dos, arguments);
     screen_.RestoreScreen(kEncoderScreenSlot);
     return ran;
   }
@@ -352,13 +298,6 @@ class ScreenPostReport final : public PostReport {
 };
 
 }  // namespace
-
-RunResult RunPostEncoder(Screen& screen, Dos& dos, const PostTarget& target,
-                         const std::vector<std::string>& arguments) {
-  return target.import_file.path.empty()
-             ? RunProgramArgs(screen, dos, target.fbb_dir + "7PLUS.EXE", arguments)
-             : RunPathProgramArgs(screen, dos, "7plus", arguments);
-}
 
 PostResult PostFile(PostReport& report, Dos& dos, const PostTarget& target,
                     const SendOptions& options, std::string_view name) {
@@ -396,7 +335,7 @@ PostResult PostFile(PostReport& report, Dos& dos, const PostTarget& target,
       static_cast<std::int16_t>(std::min<std::size_t>(outputs.size(), INT16_MAX));
   const std::string header = HeaderLine(options, target.callsign);
   std::vector<OutputBlock> blocks;
-    std::string unread;
+  std::string unread;
   for (const std::string& output : outputs) {
     std::optional<std::string> bytes = MessageBlock(dos, header, output, count);
     if (!bytes) {
@@ -410,13 +349,12 @@ PostResult PostFile(PostReport& report, Dos& dos, const PostTarget& target,
     return PostResult::kFailed;
   }
 
-  const BbsFile mail_import = BbsFile::MailImport(target);
   Appended appended = Appended::kTakenMeanwhile;
   for (int round = 0; round < kWriteRounds && appended == Appended::kTakenMeanwhile; ++round) {
-    appended = AppendBlocks(report, dos, mail_import, blocks);
+    appended = AppendBlocks(report, dos, target, blocks);
   }
   if (appended == Appended::kTakenMeanwhile) {
-    report.Failed("Could not write: " + mail_import.Shown());
+    report.Failed("Could not write: " + target.import_file.Shown());
     return PostResult::kFailed;
   }
   if (appended != Appended::kWritten) return PostResult::kFailed;

@@ -53,7 +53,8 @@ TEST_F(BatchCheckTest, FindsEachKindOverTheFileArea) {
             "gone\tC:\\FILES\\SUB\\LOST.TXT\tLost\n"
             "orphan\tC:\\FILES\\B.ZIP\n"
             "duplicate\tC:\\FILES\\SUB\\D.TXT\t2\n"
-            "too-long\tC:\\FILES\\SUB\\" + kLongName + "\n");
+            "too-long\tC:\\FILES\\SUB\\" +
+                kLongName + "\n");
   EXPECT_EQ(run.err, "vorrand check: 2 gone, 1 orphan, 1 too-long, 1 duplicate\n");
   EXPECT_EQ(bbs_.ReadLabelFile(), labelled_);
 }
@@ -65,7 +66,8 @@ TEST_F(BatchCheckTest, PruneRemovesOnlyTheGoneRecordsOfWhatItChecked) {
   EXPECT_EQ(run.out,
             "gone\tC:\\FILES\\SUB\\LOST.TXT\tLost\n"
             "duplicate\tC:\\FILES\\SUB\\D.TXT\t2\n"
-            "too-long\tC:\\FILES\\SUB\\" + kLongName + "\n");
+            "too-long\tC:\\FILES\\SUB\\" +
+                kLongName + "\n");
   EXPECT_EQ(run.err,
             "vorrand check: 1 gone, 0 orphan, 1 too-long, 1 duplicate\n"
             "vorrand check: 1 record of gone files removed\n");
@@ -79,11 +81,11 @@ TEST_F(BatchCheckTest, PruneRemovesOnlyTheGoneRecordsOfWhatItChecked) {
 
   run = Check({"--prune", "C:\\FILES\\"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(bbs_.ReadLabelFile(),
-            RecordBytes("C:\\FILES\\A.ZIP", "Alpha") + RecordBytes("C:\\FILES\\SUB", "A directory") +
-                RecordBytes("C:\\FILES\\SUB\\D.TXT", "First") +
-                RecordBytes("C:\\FILES\\SUB\\D.TXT", "Second") +
-                RecordBytes("C:\\OTHER\\GONE.ZIP", "Outside the area"));
+  EXPECT_EQ(bbs_.ReadLabelFile(), RecordBytes("C:\\FILES\\A.ZIP", "Alpha") +
+                                      RecordBytes("C:\\FILES\\SUB", "A directory") +
+                                      RecordBytes("C:\\FILES\\SUB\\D.TXT", "First") +
+                                      RecordBytes("C:\\FILES\\SUB\\D.TXT", "Second") +
+                                      RecordBytes("C:\\OTHER\\GONE.ZIP", "Outside the area"));
 }
 
 TEST_F(BatchCheckTest, NothingFoundIsStatusZero) {

@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int Lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST(BatchConventionsTest, HelpListsTheCommandsAndEachCommandHasItsOwn) {
   const BatchRun help = RunVorrandBatch({"--help"}, {});
@@ -135,7 +137,8 @@ std::vector<std::string> ManualCrontab() {
     if (!in_block) continue;
     std::string plain;
     for (std::size_t at = 0; at < line.size(); ++at) {
-      if (line[at] == '\\' && at + 1 < line.size() && (line[at + 1] == 'e' || line[at + 1] == '-')) {
+      if (line[at] == '\\' && at + 1 < line.size() &&
+          (line[at + 1] == 'e' || line[at + 1] == '-')) {
         plain += line[at + 1] == 'e' ? '\\' : '-';
         ++at;
       } else {
@@ -148,7 +151,8 @@ std::vector<std::string> ManualCrontab() {
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;
@@ -166,9 +170,9 @@ TEST(BatchConventionsTest, TheManualsCrontabRunsAsWritten) {
   // As cron runs each line: variable lines set the environment, a command
   // line runs in sh after its five time fields, with a plain PATH that
   // holds vorrand.
-  std::vector<std::string> env = {"FBB=", "FBBCONF=", "VORRAND_DRIVES=",
-                                  "PATH=" + fs::path(VORRAND_BINARY).parent_path().string() +
-                                      ":/usr/bin:/bin"};
+  std::vector<std::string> env = {
+      "FBB=", "FBBCONF=", "VORRAND_DRIVES=",
+      "PATH=" + fs::path(VORRAND_BINARY).parent_path().string() + ":/usr/bin:/bin"};
   std::vector<BatchRun> runs;
   for (const std::string& written : crontab) {
     const std::string line = Replaced(written, "/srv/fbb", root);

@@ -48,8 +48,8 @@ class BatchLabelTest : public testing::Test {
 
 TEST_F(BatchLabelTest, PrintsTheLabelOfAFileByItsHostOrDosPath) {
   for (const std::string& file :
-       {std::string("FILES/A.ZIP"), bbs_.HostOf("C:\\FILES\\A.ZIP"), std::string("C:\\FILES\\A.ZIP"),
-        std::string("c:\\files\\a.zip")}) {
+       {std::string("FILES/A.ZIP"), bbs_.HostOf("C:\\FILES\\A.ZIP"),
+        std::string("C:\\FILES\\A.ZIP"), std::string("c:\\files\\a.zip")}) {
     SCOPED_TRACE(file);
     const BatchRun run = Label({file});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -75,11 +75,12 @@ TEST_F(BatchLabelTest, SetsALabelAsF2DoesAndDeletesRecords) {
   const std::string saved = bbs_.ReadLabelFile();
   EXPECT_EQ(saved.substr(0, 128),
             RecordBytes("C:\\FILES\\A.ZIP", "Alpha, again", 7, {'R', 'S', 'V', 'A'}));
-  EXPECT_EQ(WithoutStamps(saved),
-            (std::vector<std::string>{
-                WithoutStamp(RecordBytes("C:\\FILES\\A.ZIP", "Alpha, again", 7, {'R', 'S', 'V', 'A'})),
-                WithoutStamp(RecordBytes("C:\\FILES\\B.ZIP", "Beta \x82t\x82 \x7F")),
-                WithoutStamp(RecordBytes("C:\\FILES\\GONE.ZIP", "Gone"))}));
+  EXPECT_EQ(
+      WithoutStamps(saved),
+      (std::vector<std::string>{
+          WithoutStamp(RecordBytes("C:\\FILES\\A.ZIP", "Alpha, again", 7, {'R', 'S', 'V', 'A'})),
+          WithoutStamp(RecordBytes("C:\\FILES\\B.ZIP", "Beta \x82t\x82 \x7F")),
+          WithoutStamp(RecordBytes("C:\\FILES\\GONE.ZIP", "Gone"))}));
   EXPECT_EQ(Label({"FILES/B.ZIP"}).out, "Beta \xC3\xA9t\xC3\xA9 \xE2\x8C\x82\n");
 
   run = Label({"--delete", "C:\\FILES\\GONE.ZIP"});
@@ -105,7 +106,7 @@ TEST_F(BatchLabelTest, RefusesWhatTheLabelFieldWouldNotTake) {
       {{"--delete", "FILES/A.ZIP", "text"}, 2},
       {{}, 2},
       {{"--nope", "FILES/A.ZIP"}, 2},
-      {{"FILES/NONE.ZIP", "text"}, 1},  // no such file to label
+      {{"FILES/NONE.ZIP", "text"}, 1},    // no such file to label
       {{"/elsewhere/A.ZIP", "text"}, 1},  // on no drive
   };
   for (const auto& c : cases) {
@@ -141,10 +142,11 @@ TEST_F(BatchLabelTest, AnInteractiveRunKeepsTheBatchLabelAtItsSaveAndTheReverse)
   vt->SendKeys({"y"});
   EXPECT_TRUE(vt->WaitForText("YAPPLBL.SYS was changed by another program - changes merged"));
   ASSERT_EQ(vt->WaitForExit(), 0);
-  EXPECT_EQ(WithoutStamps(bbs_.ReadLabelFile()),
-            (std::vector<std::string>{
-                WithoutStamp(RecordBytes("C:\\FILES\\A.ZIP", "By the sysop", 7, {'R', 'S', 'V', 'A'})),
-                WithoutStamp(RecordBytes("C:\\FILES\\B.ZIP", "By the script"))}));
+  EXPECT_EQ(
+      WithoutStamps(bbs_.ReadLabelFile()),
+      (std::vector<std::string>{
+          WithoutStamp(RecordBytes("C:\\FILES\\A.ZIP", "By the sysop", 7, {'R', 'S', 'V', 'A'})),
+          WithoutStamp(RecordBytes("C:\\FILES\\B.ZIP", "By the script"))}));
 
   // The reverse: what the interactive run saved stays through the script's
   // own save.

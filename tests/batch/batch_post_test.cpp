@@ -63,8 +63,9 @@ std::string SendByBatch(const std::string& encoder, bool two_parts, const std::s
                         std::string* out) {
   std::unique_ptr<BbsFixture> bbs = FbbTree(encoder);
   if (two_parts) TwoParts(bbs->HostOf("C:\\FBB"));
-  const BatchRun run = RunVorrandBatch({"post", "--to", "all", "--type", "b", "--chunk", "2000", file},
-                                       bbs->Env(), bbs->tree().root());
+  const BatchRun run =
+      RunVorrandBatch({"post", "--to", "all", "--type", "b", "--chunk", "2000", file}, bbs->Env(),
+                      bbs->tree().root());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   *out = run.out;
@@ -97,10 +98,9 @@ TEST(BatchPostTest, PostsIntoLinFbbsMailIn) {
   bbs.WriteYappFile("keps.zip", "PK zip bytes");
   bbs.tree().MakeDir("bin");
   fs::create_symlink(VORRAND_PROGRAM_stand_in_encoder, bbs.tree().Path("bin/7plus"));
-  const BatchRun run =
-      RunVorrandBatch({"post", "--to", "ALL", "--type", "B", bbs.YappDir() + "/keps.zip"},
-                      bbs.Env({"PATH=" + bbs.tree().Path("bin") + ":/usr/bin:/bin"}),
-                      bbs.tree().root());
+  const BatchRun run = RunVorrandBatch(
+      {"post", "--to", "ALL", "--type", "B", bbs.YappDir() + "/keps.zip"},
+      bbs.Env({"PATH=" + bbs.tree().Path("bin") + ":/usr/bin:/bin"}), bbs.tree().root());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, bbs.YappDir() + "/keps.zip posted in 1 part to ALL\n");
   // As F9 writes it (LinFbbSendTest).
@@ -116,10 +116,9 @@ TEST(BatchPostTest, PostsTheOthersWhenOneFileFails) {
   // The encoder's own chatter stays out of the command's output.
   bbs->WriteFile("C:\\FBB\\encoder_pause", "");
   bbs->tree().MakeDir("FILES/DIR");
-  const BatchRun run = RunVorrandBatch(
-      {"post", "--to", "ALL", "FILES/TEST.ZIP", "FILES/NONE.ZIP", "/elsewhere/A.ZIP", "FILES/DIR",
-       "C:\\FILES\\B.ZIP"},
-      bbs->Env(), bbs->tree().root());
+  const BatchRun run = RunVorrandBatch({"post", "--to", "ALL", "FILES/TEST.ZIP", "FILES/NONE.ZIP",
+                                        "/elsewhere/A.ZIP", "FILES/DIR", "C:\\FILES\\B.ZIP"},
+                                       bbs->Env(), bbs->tree().root());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
             "FILES/TEST.ZIP posted in 1 part to ALL\nC:\\FILES\\B.ZIP posted in 1 part to ALL\n");
@@ -146,7 +145,8 @@ TEST(BatchPostTest, SaysTheEncodersFailure) {
     // An encoder that writes no file and says why on its standard error.
     BbsFixture bbs;
     bbs.WriteFile("C:\\FILES\\A.ZIP", "A");
-    bbs.WriteFile("C:\\FBB\\7PLUS.EXE", "#!/bin/sh\necho '7PLUS v2.2'\necho 'too many parts' >&2\n");
+    bbs.WriteFile("C:\\FBB\\7PLUS.EXE",
+                  "#!/bin/sh\necho '7PLUS v2.2'\necho 'too many parts' >&2\n");
     fs::permissions(bbs.HostOf("C:\\FBB\\7PLUS.EXE"), fs::perms::owner_all);
     const BatchRun run =
         RunVorrandBatch({"post", "--to", "ALL", "FILES/A.ZIP"}, bbs.Env(), bbs.tree().root());
@@ -172,8 +172,8 @@ TEST(BatchPostTest, WaitsForTheBbsToReleaseItsLock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     fs::remove(lock);
   });
-  const BatchRun run = RunVorrandBatch({"post", "--to", "ALL", "FILES/TEST.ZIP"}, bbs->Env(),
-                                       bbs->tree().root());
+  const BatchRun run =
+      RunVorrandBatch({"post", "--to", "ALL", "FILES/TEST.ZIP"}, bbs->Env(), bbs->tree().root());
   bbs_side.join();
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "FILES/TEST.ZIP posted in 1 part to ALL\n");
@@ -184,8 +184,8 @@ TEST(BatchPostTest, GivesUpALockHeldThroughTheWait) {
   std::unique_ptr<BbsFixture> bbs = FbbTree(VORRAND_PROGRAM_stand_in_encoder);
   WriteHostFile(bbs->HostOf("C:\\FBB\\MAIL\\MAIL.LCK"), "");
   // The whole wait of the send dialog, 30 s, passes first.
-  const BatchRun run = RunVorrandBatch({"post", "--to", "ALL", "FILES/TEST.ZIP"}, bbs->Env(),
-                                       bbs->tree().root());
+  const BatchRun run =
+      RunVorrandBatch({"post", "--to", "ALL", "FILES/TEST.ZIP"}, bbs->Env(), bbs->tree().root());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,

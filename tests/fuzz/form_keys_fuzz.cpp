@@ -183,8 +183,9 @@ void RunSendDialog(FuzzInput& input, fuzz::FormEngine engine) {
   if (accepted) {
     FUZZ_CHECK(options.destination.size() > 2, "a destination of three characters at least");
     FUZZ_CHECK(options.type == "P" || options.type == "B", "the type is P or B");
-    FUZZ_CHECK(options.chunk_size == 0 || (options.chunk_size >= 100 && options.chunk_size <= 32000),
-               "the chunk size lies in its range");
+    FUZZ_CHECK(
+        options.chunk_size == 0 || (options.chunk_size >= 100 && options.chunk_size <= 32000),
+        "the chunk size lies in its range");
   }
 }
 
