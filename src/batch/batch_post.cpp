@@ -23,19 +23,14 @@ class BatchPostReport final : public PostReport {
   explicit BatchPostReport(LineScreen& screen) : screen_(screen) {}
 
   RunResult RunEncoder(Dos& dos, const PostTarget& target,
-                       const std::vector<std::string>& arguments) override {
-    const RunResult result = target.encoder.Run(screen_, dos, arguments);
+                       const std::vector<std::string>& arguments, ChildEnd* end) override {
+    const RunResult result = target.encoder.Run(screen_, dos, arguments, end);
     if (result != RunResult::kRan) Fail(RunErrorText(result));
     return result;
   }
   void StepStarts(std::string_view) override {}
   void StepEnds() override {}
-  // The encoder's own last line tells why it wrote nothing.
-  void Failed(std::string_view text, PostFailure kind) override {
-    const std::string reason = screen_.ChildReason();
-    Fail(kind == PostFailure::kNoOutput && !reason.empty() ? std::string(text) + ": " + reason
-                                                           : std::string(text));
-  }
+  void Failed(std::string_view text, PostFailure) override { Fail(text); }
   void WaitStarts(std::string_view) override {}
   // Nobody can give up a wait here: it lasts its whole time.
   std::optional<int> WaitFor(int ms) override {

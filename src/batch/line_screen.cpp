@@ -1,6 +1,5 @@
 #include "batch/line_screen.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -140,31 +139,6 @@ Key LineScreen::ReadKey() {
     if (!text.empty()) SayLine(WithoutKeyEnding(text));
   }
   return CharKey(kKeyEsc);
-}
-
-void LineScreen::SuspendForChild() {
-  child_output_.clear();
-  aside_.emplace();
-}
-
-void LineScreen::ResumeAfterChild() {
-  if (aside_) child_output_ = aside_->Restore();
-  aside_.reset();
-}
-
-std::string LineScreen::ChildReason() const {
-  std::string_view rest = child_output_;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find_last_not_of(" \t\r\n");
-    if (end == std::string_view::npos) break;
-    rest = rest.substr(0, end + 1);
-    const std::size_t start = rest.find_last_of("\r\n");
-    std::string_view line = rest.substr(start == std::string_view::npos ? 0 : start + 1);
-    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
-    if (!line.empty()) return Utf8ToCp437(line);
-    rest = rest.substr(0, start == std::string_view::npos ? 0 : start);
-  }
-  return "";
 }
 
 std::optional<Key> LineScreen::ReadKeyWithin(int ms) {

@@ -12,9 +12,8 @@
 // raw control byte.
 //
 // A child program (the encoder) runs with this process's standard streams
-// set aside (StreamsAside): its input on /dev/null, its output and error
-// caught, so that only the command's own lines reach the caller;
-// ChildReason gives the last line the child wrote.
+// set aside (StreamsAside), on /dev/null, so that only the command's own
+// lines reach the caller.
 
 #include <array>
 #include <optional>
@@ -60,12 +59,8 @@ class LineScreen final : public Screen {
   bool IsMonochrome() const override { return true; }
   // No form can be filled in without a user: as Esc.
   FormEnd RunForm(FormSpec&) override { return FormEnd::kEsc; }
-  void SuspendForChild() override;
-  void ResumeAfterChild() override;
-
-  // The last line that is not blank of what the last child program wrote
-  // (CP437), blanks at its ends removed; empty when it wrote nothing.
-  std::string ChildReason() const;
+  void SuspendForChild() override { aside_.emplace(); }
+  void ResumeAfterChild() override { aside_.reset(); }
 
   // Writes `line` (CP437) on standard error after the prefix.
   void SayLine(std::string_view line);
@@ -91,7 +86,6 @@ class LineScreen final : public Screen {
   std::vector<SavedWindow> stack_;
   std::array<std::optional<Grid>, 4> slots_;
   std::optional<StreamsAside> aside_;
-  std::string child_output_;
 };
 
 // `text` (CP437) as UTF-8 for a line of output: codes 0 to 31 and 127 as

@@ -61,15 +61,21 @@ std::string AreaDirectory(std::string_view area) {
   return std::string(area.substr(0, area.size() - 1));
 }
 
-[[noreturn]] void QuitProgram(Program& program) {
+// F10: the save question when labels changed, then the end of the program.
+// Returns, with nothing changed, only when Esc at the question steps back to
+// the browser: one slip must not throw the run's changes away.
+void QuitProgram(Program& program) {
   Screen& screen = program.screen;
   int status = 0;
   std::optional<HostFilePath> kept;
   if (program.view.dirty) {
     bool answer = false;
     const PromptColours colours{Colour{15, 4}, Colour{14, 4}};
-    AskYesNo(screen, kSavePromptColumn, kSavePromptRow, SavePrompt(program.bbs.label_file.name),
-             FrameStyle::kDouble, colours, answer);
+    if (AskYesNoOrEsc(screen, kSavePromptColumn, kSavePromptRow,
+                      SavePrompt(program.bbs.label_file.name), FrameStyle::kDouble, colours,
+                      answer) == QuestionEnd::kEsc) {
+      return;
+    }
     if (answer) {
       // A save that fails ends with its DOS error code, never 0, and keeps
       // the run's changes for the next start.
@@ -77,12 +83,12 @@ std::string AreaDirectory(std::string_view area) {
       (void)SaveLabelFile(screen, program.dos, program.bbs.label_file, program.labels, &failure);
       status = static_cast<int>(failure);
       if (failure != DosError::kNone) {
-        kept =
-            WriteRecoveryFile(program.label_host, program.labels.journal(), program.labels.codec());
+        kept = WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(),
+                                 program.labels.codec());
       }
     }
     // Saved, or let go by the user: the earlier run's changes are done with.
-    if (program.recovered && status == 0) RemoveRecoveryFiles(program.label_host);
+    if (program.recovered && status == 0) RemoveRecoveryFiles(program.dos, program.label_host);
   }
   SetEndSignalAction(nullptr);
   program.labels.FreeLabelList();
@@ -127,7 +133,10 @@ BrowserCommands MakeCommands(Program& program) {
     SendCommand(screen, dos, program.bbs.post_target, program.send_options, program.view,
                 program.list);
   };
-  commands.quit = [&] { QuitProgram(program); };
+  commands.quit = [&] {
+    QuitProgram(program);
+    return false;  // the user stays in the browser
+  };
   return commands;
 }
 
@@ -155,9 +164,10 @@ BrowserCommands MakeCommands(Program& program) {
   program.label_host = host.value;
   // From here on a hang-up or SIGTERM keeps the run's label changes.
   SetEndSignalAction([&program] {
-    (void)WriteRecoveryFile(program.label_host, program.labels.journal(), program.labels.codec());
+    (void)WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(),
+                            program.labels.codec());
   });
-  if (OfferRecovery(screen, program.label_host, program.labels) == RecoveryOffer::kApplied) {
+  if (OfferRecovery(screen, dos, program.label_host, program.labels) == RecoveryOffer::kApplied) {
     program.view.dirty = true;
     program.recovered = true;
   }
@@ -165,8 +175,9 @@ BrowserCommands MakeCommands(Program& program) {
   DrawFixedScreen(screen);
   const BrowserCommands commands = MakeCommands(program);
   BrowseKeys(screen, dos, program.labels, program.view, program.list, commands);
-  // The key loop ends only through QuitProgram.
-  QuitProgram(program);
+  // The key loop never ends by itself: F10 ends the program in QuitProgram
+  // or goes back to the loop. Should it end, the quit sequence still runs.
+  for (;;) QuitProgram(program);
 }
 
 }  // namespace

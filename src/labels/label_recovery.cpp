@@ -73,16 +73,16 @@ std::vector<HostFilePath> Places(const HostFilePath& label_file) {
   return places;
 }
 
-bool WriteWhole(const HostFilePath& place, std::string_view bytes) {
-  DosResult<DosReplacement> replacement = Dos::BeginReplace(place);
+bool WriteWhole(Dos& dos, const HostFilePath& place, std::string_view bytes) {
+  DosResult<DosReplacement> replacement = FileRef::OnHost(place).BeginReplace(dos);
   if (!replacement.ok()) return false;
   if (replacement.value.file().Write(bytes) != DosError::kNone) return false;
   return replacement.value.Commit() == DosError::kNone;
 }
 
 // The whole file at `place`; nullopt when it cannot be read.
-std::optional<std::string> ReadWhole(const HostFilePath& place) {
-  DosResult<DosFile> opened = Dos::Open(place, /*write=*/false);
+std::optional<std::string> ReadWhole(Dos& dos, const HostFilePath& place) {
+  DosResult<DosFile> opened = FileRef::OnHost(place).Open(dos, /*write=*/false);
   if (!opened.ok()) return std::nullopt;
   std::string bytes;
   std::string block(kReadBlock, '\0');
@@ -147,7 +147,7 @@ std::optional<std::vector<LabelChange>> DecodeJournal(std::string_view bytes, Re
   return journal;
 }
 
-std::optional<HostFilePath> WriteRecoveryFile(const HostFilePath& label_file,
+std::optional<HostFilePath> WriteRecoveryFile(Dos& dos, const HostFilePath& label_file,
                                               const std::vector<LabelChange>& journal,
                                               const RecordCodec& codec) {
   if (journal.empty()) return std::nullopt;
@@ -155,25 +155,26 @@ std::optional<HostFilePath> WriteRecoveryFile(const HostFilePath& label_file,
   const std::vector<HostFilePath> places = Places(label_file);
   for (std::size_t i = 0; i < places.size(); ++i) {
     if (i > 0 && Dos::MakeDirectoriesFor(places[i]) != DosError::kNone) continue;
-    if (!WriteWhole(places[i], bytes)) continue;
+    if (!WriteWhole(dos, places[i], bytes)) continue;
     // One file only: an older one elsewhere would offer its changes again.
     for (std::size_t other = 0; other < places.size(); ++other) {
-      if (other != i) (void)Dos::Erase(places[other]);
+      if (other != i) (void)FileRef::OnHost(places[other]).Erase(dos);
     }
     return places[i];
   }
   return std::nullopt;
 }
 
-void RemoveRecoveryFiles(const HostFilePath& label_file) {
-  for (const HostFilePath& place : Places(label_file)) (void)Dos::Erase(place);
+void RemoveRecoveryFiles(Dos& dos, const HostFilePath& label_file) {
+  for (const HostFilePath& place : Places(label_file)) (void)FileRef::OnHost(place).Erase(dos);
 }
 
-RecoveryOffer OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& labels) {
+RecoveryOffer OfferRecovery(Screen& screen, Dos& dos, const HostFilePath& label_file,
+                            LabelList& labels) {
   for (const HostFilePath& place : Places(label_file)) {
     if (!Dos::HostExists(place)) continue;
     std::optional<std::vector<LabelChange>> journal;
-    if (std::optional<std::string> bytes = ReadWhole(place)) {
+    if (std::optional<std::string> bytes = ReadWhole(dos, place)) {
       journal = DecodeJournal(*bytes, labels.codec());
     }
     if (!journal) {
@@ -185,7 +186,7 @@ RecoveryOffer OfferRecovery(Screen& screen, const HostFilePath& label_file, Labe
     AskYesNo(screen, kQuestionColumn, kQuestionRow, kQuestion, FrameStyle::kDouble, colours,
              answer);
     if (!answer) {
-      (void)Dos::Erase(place);
+      (void)FileRef::OnHost(place).Erase(dos);
       return RecoveryOffer::kDiscarded;
     }
     std::vector<LabelRecord> records;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/file_ref.h"
 #include "labels/label_list.h"
 #include "labels/record_codec.h"
 #include "screen/screen.h"
@@ -48,12 +49,12 @@ std::optional<std::vector<LabelChange>> DecodeJournal(std::string_view bytes, Re
 // at all; the place written, nullopt when neither could be (or the journal
 // is empty: nothing to keep). Shows nothing, so that it serves after the
 // terminal has gone.
-std::optional<HostFilePath> WriteRecoveryFile(const HostFilePath& label_file,
+std::optional<HostFilePath> WriteRecoveryFile(Dos& dos, const HostFilePath& label_file,
                                               const std::vector<LabelChange>& journal,
                                               const RecordCodec& codec);
 
 // Removes the recovery files of `label_file` in both places.
-void RemoveRecoveryFiles(const HostFilePath& label_file);
+void RemoveRecoveryFiles(Dos& dos, const HostFilePath& label_file);
 
 // What OfferRecovery did.
 enum class RecoveryOffer : std::uint8_t {
@@ -73,6 +74,7 @@ enum class RecoveryOffer : std::uint8_t {
 // Nothing is written to the label file. A file that cannot be read: ErrorBox
 // "The unsaved label changes of an earlier run cannot be read - Press any
 // key", and it stays.
-RecoveryOffer OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& labels);
+RecoveryOffer OfferRecovery(Screen& screen, Dos& dos, const HostFilePath& label_file,
+                            LabelList& labels);
 
 }  // namespace vorrand

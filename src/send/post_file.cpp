@@ -259,6 +259,24 @@ Appended AppendBlocks(PostReport& report, Dos& dos, const PostTarget& target,
   return Appended::kWritten;
 }
 
+// What the notice says when nothing is posted, the encoder's own reason
+// shortened in its middle where the notice cannot hold it:
+//   "Nothing posted: 7PLUS failed (N): REASON" after a status N other than 0,
+//   "Nothing posted: 7PLUS: REASON" when it wrote no file but gave a reason,
+//   "Nothing posted: 7PLUS wrote no file for NAME" when it said nothing.
+std::string NothingPostedNotice(std::string_view name, const ChildEnd& end) {
+  std::string start = "Nothing posted: 7PLUS";
+  if (end.exit_status != 0) {
+    start += " failed (" + std::to_string(end.exit_status) + ")";
+    if (end.last_error_line.empty()) return start;
+  } else if (end.last_error_line.empty()) {
+    start += " wrote no file for ";
+    return start + ShortenText(name, kNoticeRoom - start.size());
+  }
+  start += ": ";
+  return start + ShortenText(end.last_error_line, kNoticeRoom - start.size());
+}
+
 // The send dialog's way of posting: notices on the screen, the encoder on a
 // cleared screen, and a lock wait that reads keys, so that the user is never
 // locked in: Esc gives up at once, Ctrl-C ends the program as every key read
@@ -268,10 +286,10 @@ class ScreenPostReport final : public PostReport {
   explicit ScreenPostReport(Screen& screen) : screen_(screen) {}
 
   RunResult RunEncoder(Dos& dos, const PostTarget& target,
-                       const std::vector<std::string>& arguments) override {
+                       const std::vector<std::string>& arguments, ChildEnd* end) override {
     screen_.SaveScreen(kEncoderScreenSlot);
     screen_.Clear(kEncoderScreen);
-    const RunResult ran = target.encoder.Run(screen_, dos, arguments);
+    const RunResult ran = target.encoder.Run(screen_, dos, arguments, end);
     screen_.RestoreScreen(kEncoderScreenSlot);
     return ran;
   }
@@ -312,19 +330,20 @@ PostResult PostFile(PostReport& report, Dos& dos, const PostTarget& target,
 
   const std::vector<std::string> arguments = {"..\\" + std::string(name), "-sb",
                                               std::to_string(options.chunk_size), "-t", "/EX"};
-  const RunResult ran = report.RunEncoder(dos, target, arguments);
+  // The encoder's reason for a failure goes to its standard error, which is
+  // kept to be told here rather than lost behind the program's screen.
+  ChildEnd end;
+  const RunResult ran = report.RunEncoder(dos, target, arguments, &end);
   // An encoder that did not run, or that a signal cut short, leaves nothing
   // that may be posted: its output files would be an incomplete set.
   if (ran != RunResult::kRan) return PostResult::kFailed;
 
   // Nothing to post: the BBS's files stay untouched and the send fails, so
-  // that the file keeps its tag.
+  // that the file keeps its tag. An encoder that failed may have written
+  // some parts: without the rest they cannot be decoded, so none is posted.
   const std::vector<std::string> outputs = OutputFiles(dos);
-  if (outputs.empty()) {
-    constexpr std::string_view kNothingPosted = "Nothing posted: 7PLUS wrote no file for ";
-    report.Failed(
-        std::string(kNothingPosted) + ShortenText(name, kNoticeRoom - kNothingPosted.size()),
-        PostFailure::kNoOutput);
+  if (end.exit_status != 0 || outputs.empty()) {
+    report.Failed(NothingPostedNotice(name, end));
     return PostResult::kFailed;
   }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/child_process.h"
 #include "dos/dos.h"
 #include "runner/run_program.h"
 
@@ -20,9 +21,8 @@ struct PostTarget;
 
 // How the send dialog treats a failure's text.
 enum class PostFailure : std::uint8_t {
-  kShown,     // a notice of its own
-  kUnshown,   // no notice: an output file that cannot be read
-  kNoOutput,  // a notice: the encoder ran and wrote no file
+  kShown,    // a notice of its own
+  kUnshown,  // no notice: an output file that cannot be read
 };
 
 class PostReport {
@@ -30,9 +30,11 @@ class PostReport {
   virtual ~PostReport() = default;
 
   // Runs the encoder of `target` with `arguments` in the current directory
-  // (the work directory). A run that failed has been told of.
+  // (the work directory), `end` getting its status and its last line on
+  // standard error. A run that failed to start or was cut short has been
+  // told of.
   virtual RunResult RunEncoder(Dos& dos, const PostTarget& target,
-                               const std::vector<std::string>& arguments) = 0;
+                               const std::vector<std::string>& arguments, ChildEnd* end) = 0;
   // A step that takes a moment starts, and ends.
   virtual void StepStarts(std::string_view text) = 0;
   virtual void StepEnds() = 0;

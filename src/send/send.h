@@ -72,12 +72,18 @@ bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options)
 // removed, an import path that no longer names the file written (the BBS, at
 // the end of that file, unlinked it unread) gets the same blocks again in a
 // new file, up to three writings in all.
+// The encoder's standard error is kept off the terminal: the last line it
+// wrote there is the reason in the notice of a failed encoding.
 // kPosted when posted. kFailed when the encoder did not run, a signal ended
-// it or it wrote no file (then nothing is appended and no mail-import file is
-// created), the work directory or the mail-import file could not be made,
-// opened or written (also when every writing was unlinked), an output file
-// could not be read, or the lock stayed; each of these shows a timed notice
-// first (the runner's own for the encoder) except the unreadable output file.
+// it, it ended with a status other than 0 (whatever parts it wrote) or it
+// wrote no file (then nothing is appended and no mail-import file is
+// created; the notice is "Nothing posted: 7PLUS failed (N): REASON",
+// "Nothing posted: 7PLUS: REASON" or, without a reason, "Nothing posted:
+// 7PLUS wrote no file for NAME"), the work directory or the mail-import file
+// could not be made, opened or written (also when every writing was
+// unlinked), an output file could not be read, or the lock stayed; each of
+// these shows a timed notice first (the runner's own for the encoder) except
+// the unreadable output file.
 // The browsed directory is current again on return and holds no work
 // directory; whole blocks appended before a failure stay, and a block that
 // could not be written whole is taken back.

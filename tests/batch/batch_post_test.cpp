@@ -152,9 +152,7 @@ TEST(BatchPostTest, SaysTheEncodersFailure) {
         RunVorrandBatch({"post", "--to", "ALL", "FILES/A.ZIP"}, bbs.Env(), bbs.tree().root());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "vorrand post: \"FILES/A.ZIP\": Nothing posted: 7PLUS wrote no file for A.ZIP: "
-              "too many parts\n");
+    EXPECT_EQ(run.err, "vorrand post: \"FILES/A.ZIP\": Nothing posted: 7PLUS: too many parts\n");
     EXPECT_FALSE(bbs.tree().Exists("FBB/MAIL/MAIL.IN"));
     EXPECT_FALSE(bbs.tree().Exists("FILES/$$TEMP$$.DIR"));
   }

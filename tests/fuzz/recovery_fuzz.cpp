@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool yes = (how & 0x80) != 0;
   const std::uint8_t keys[] = {static_cast<std::uint8_t>(yes ? 'y' : 'n'), 13};
   fuzz::KeyScreen screen(fuzz::FuzzInput(keys, sizeof keys));
-  const RecoveryOffer offer = OfferRecovery(screen, label_file, labels);
+  const RecoveryOffer offer = OfferRecovery(screen, dos, label_file, labels);
   FUZZ_CHECK(screen.open_windows() == 0, "the question closes its window");
   if (!journal) {
     FUZZ_CHECK(offer == RecoveryOffer::kUnreadable, "a file that does not decode is unreadable");

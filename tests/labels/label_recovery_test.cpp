@@ -143,7 +143,8 @@ TEST(RecoveryJournalTest, KeepsLinFbbsFieldsOfEveryRecordOnlyInAJournalOfYapplbl
 
 class RecoveryFileTest : public testing::Test {
  protected:
-  RecoveryFileTest() : label_file_{tree_.Path("FBB/YAPPLBL.SYS")} {
+  RecoveryFileTest()
+      : label_file_{tree_.Path("FBB/YAPPLBL.SYS")}, dos_({DriveMapping{'C', tree_.root()}}) {
     tree_.Write("FBB/YAPPLBL.SYS", "");
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr) saved_state_ = state;
@@ -159,6 +160,7 @@ class RecoveryFileTest : public testing::Test {
 
   test::TempTree tree_;
   HostFilePath label_file_;
+  Dos dos_;
   std::optional<std::string> saved_state_;
   test::MemoryScreen screen_;
 };
@@ -172,7 +174,7 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
   earlier.SetLabel(earlier.cursor(), "a edited");
   earlier.Remove(earlier.cursor()->next);
   const std::optional<HostFilePath> place =
-      WriteRecoveryFile(label_file_, earlier.journal(), earlier.codec());
+      WriteRecoveryFile(dos_, label_file_, earlier.journal(), earlier.codec());
   ASSERT_TRUE(place);
   EXPECT_EQ(Dos::ShownPath(*place), tree_.Path("FBB/YAPPLBL.SYS.vorrand-recovery"));
 
@@ -183,21 +185,22 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
   labels.LabelCursorFirst();
   SetFieldText(labels.cursor()->record.label, "a");
   screen_.PushKeys({CharKey('y')});
-  EXPECT_EQ(OfferRecovery(screen_, label_file_, labels), RecoveryOffer::kApplied);
+  EXPECT_EQ(OfferRecovery(screen_, dos_, label_file_, labels), RecoveryOffer::kApplied);
   EXPECT_EQ(FileBytes(RecordsOf(labels)),
             FileBytes({MakeRecord("C:\\F\\A", "a edited"), MakeRecord("C:\\F\\C", "x")}));
   EXPECT_TRUE(SameJournal(labels.journal(), earlier.journal()));
   EXPECT_TRUE(tree_.Exists("FBB/YAPPLBL.SYS.vorrand-recovery")) << "kept until the run ends well";
 
-  RemoveRecoveryFiles(label_file_);
+  RemoveRecoveryFiles(dos_, label_file_);
   EXPECT_FALSE(tree_.Exists("FBB/YAPPLBL.SYS.vorrand-recovery"));
-  EXPECT_EQ(OfferRecovery(screen_, label_file_, labels), RecoveryOffer::kNone);
+  EXPECT_EQ(OfferRecovery(screen_, dos_, label_file_, labels), RecoveryOffer::kNone);
 }
 
 TEST_F(RecoveryFileTest, GoesToTheStateDirectoryWhenTheLabelDirectoryCannotHoldIt) {
   // A label file in a directory that is gone cannot have its file beside it.
   const HostFilePath gone{tree_.Path("GONE/YAPPLBL.SYS")};
-  const std::optional<HostFilePath> place = WriteRecoveryFile(gone, SomeJournal(), Fbb515Codec());
+  const std::optional<HostFilePath> place =
+      WriteRecoveryFile(dos_, gone, SomeJournal(), Fbb515Codec());
   ASSERT_TRUE(place);
   std::string name = gone.path + ".vorrand-recovery";
   std::replace(name.begin(), name.end(), '/', '%');
@@ -205,13 +208,13 @@ TEST_F(RecoveryFileTest, GoesToTheStateDirectoryWhenTheLabelDirectoryCannotHoldI
   EXPECT_TRUE(tree_.Exists("STATE/vorrand/" + name));
 
   // Written beside the label file, the older one in the state directory goes.
-  EXPECT_TRUE(WriteRecoveryFile(label_file_, SomeJournal(), Fbb515Codec()));
+  EXPECT_TRUE(WriteRecoveryFile(dos_, label_file_, SomeJournal(), Fbb515Codec()));
   name = label_file_.path + ".vorrand-recovery";
   std::replace(name.begin(), name.end(), '/', '%');
   tree_.Write("STATE/vorrand/" + name, "old");
-  EXPECT_TRUE(WriteRecoveryFile(label_file_, SomeJournal(), Fbb515Codec()));
+  EXPECT_TRUE(WriteRecoveryFile(dos_, label_file_, SomeJournal(), Fbb515Codec()));
   EXPECT_FALSE(tree_.Exists("STATE/vorrand/" + name));
-  EXPECT_FALSE(WriteRecoveryFile(label_file_, {}, Fbb515Codec())) << "nothing to keep";
+  EXPECT_FALSE(WriteRecoveryFile(dos_, label_file_, {}, Fbb515Codec())) << "nothing to keep";
 }
 
 TEST_F(RecoveryFileTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
@@ -219,7 +222,7 @@ TEST_F(RecoveryFileTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
   LabelList labels;
   labels.AppendLoaded(MakeRecord("C:\\F\\A", "a"));
   screen_.PushKeys({CharKey(' ')});
-  EXPECT_EQ(OfferRecovery(screen_, label_file_, labels), RecoveryOffer::kUnreadable);
+  EXPECT_EQ(OfferRecovery(screen_, dos_, label_file_, labels), RecoveryOffer::kUnreadable);
   EXPECT_EQ(screen_.WindowTexts().back(),
             "The unsaved label changes of an earlier run cannot be read - Press any key");
   EXPECT_EQ(tree_.Read("FBB/YAPPLBL.SYS.vorrand-recovery"), "not a journal");
