@@ -255,6 +255,15 @@ DosResult<std::size_t> ReadBlock(DosFile& file, std::span<char> buffer) {
 
 void LoadLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, LabelList& labels) {
   DosResult<DosFile> opened = spec.file.Open(dos, /*write=*/true);
+  if (!opened.ok() && opened.error == DosError::kFileNotFound && spec.codec->MissingFileIsEmpty() &&
+      spec.file.CheckReplace(dos) == ReplaceProblem::kNone) {
+    // Not made yet: no labels, and the first save makes the file.
+    labels.FreeLabelList();
+    labels.ClearJournal();
+    labels.SetFile(*spec.codec, spec.name);
+    labels.loaded() = LoadedFileFacts{};
+    return;
+  }
   if (!opened.ok()) {
     ErrorBox(screen, CannotOpenText(spec.name));
     // The line end goes below the start-up text, where the program ends.
@@ -286,13 +295,13 @@ SaveResult SaveLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, La
   codec.SpellPaths(dos, labels);
   FileSeen seen{labels.loaded().facts, labels.loaded().hash};
   // Set once the file is found changed: this run's changes replayed on it.
+  // A file that did not exist at loading and does now was made meanwhile
+  // (LinFBB's first label): its facts differ from none, and it is merged.
   std::optional<std::vector<LabelRecord>> merged;
-  if (labels.loaded().existed) {
-    if (std::optional<FileNow> now = ChangedSince(file, seen)) {
-      merged = MergeJournal(std::move(now->records), labels.journal(), codec);
-      codec.SpellPaths(dos, *merged);
-      seen = now->seen;
-    }
+  if (std::optional<FileNow> now = ChangedSince(file, seen)) {
+    merged = MergeJournal(std::move(now->records), labels.journal(), codec);
+    codec.SpellPaths(dos, *merged);
+    seen = now->seen;
   }
 
   std::uint64_t hash = 0;
