@@ -8,7 +8,6 @@
 
 #include "batch/batch_bbs.h"
 #include "batch/batch_commands.h"
-#include "batch/file_records.h"
 #include "labels/label_list.h"
 #include "util/text.h"
 

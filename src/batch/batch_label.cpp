@@ -7,10 +7,9 @@
 
 #include "batch/batch_bbs.h"
 #include "batch/batch_commands.h"
-#include "batch/file_records.h"
 #include "dos/cp437.h"
+#include "labels/file_labels.h"
 #include "labels/label_list.h"
-#include "util/calendar.h"
 
 namespace vorrand {
 
@@ -45,21 +44,28 @@ int BatchLabel(LineScreen& screen, const LabelArgs& args) {
   LabelList labels;
   LoadLabelFile(screen, *bbs.dos, bbs.bbs.label_file, labels);
   SortLabelList(screen, labels);
-  std::vector<LabelNode*> records = RecordsOfFile(labels, path);
+  LabelNode* shown = FindLabelOfFile(labels, place->dir, place->name);
 
   if (args.remove) {
-    if (records.empty()) return 1;
-    for (LabelNode* node : records) labels.Remove(node);
+    if (shown == nullptr) return 1;
+    // Every record of the file goes, also where the label file gives a file
+    // one record at a time.
+    for (; shown != nullptr; shown = FindLabelOfFile(labels, place->dir, place->name)) {
+      RemoveLabelsOfFile(labels, shown);
+    }
     return SaveBatchLabels(screen, bbs, labels);
   }
   if (!args.text) {
-    const LabelNode* shown = ShownRecordOf(records);
     if (shown == nullptr) return 1;
     const std::string line = PlainText(FieldText(shown->record.label)) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  SetLabelOfFile(labels, path, *args.text, NowStamp());
+  if (shown != nullptr) {
+    (void)SetLabelOfFile(labels, shown, *args.text);
+  } else {
+    (void)AddLabelOfFile(labels, path, *args.text);
+  }
   return SaveBatchLabels(screen, bbs, labels);
 }
 

@@ -82,7 +82,11 @@ TEST(BatchConventionsTest, TakesTheValuesTheSendDialogTakes) {
     SCOPED_TRACE(testing::PrintToString(args));
     const BatchRun run = RunVorrandBatch(args, {"FBB=", "FBBCONF=/nonexistent/fbb.conf"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "vorrand post: Error! FBB enviroment variable not set. See the .DOC-file\n");
+    // The start-up's lines for a missing BBS.
+    EXPECT_EQ(
+        run.err,
+        "vorrand post: Error! FBB enviroment variable not set. See the .DOC-file\n"
+        "vorrand post: No LinFBB either: /nonexistent/fbb.conf (named by FBBCONF) not found\n");
   }
 }
 

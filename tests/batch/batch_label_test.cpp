@@ -195,5 +195,30 @@ TEST(BatchLabelLinFbbTest, ReadsAndWritesYapplblDat) {
   EXPECT_EQ(LinFbbRecordsOf(bbs.ReadLabelFile(), 168).size(), 1u);
 }
 
+// A file that LinFBB labelled twice, through its file server's PUT and its
+// YL, in their two spellings: all its records are the file's.
+TEST(BatchLabelLinFbbTest, SetsAndDeletesEveryRecordOfAFile) {
+  LinFbbFixture bbs(
+      LinFbbRecordBytes(168, "C:\\\\yapp\\keps.zip", "By PUT", "F6ABC", 3, 1700000000) +
+      LinFbbRecordBytes(168, "C:\\yapp\\\\keps.zip", "By YL", "F6ABC", 4, 1700000100));
+  bbs.WriteYappFile("keps.zip", "K");
+  const auto label = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"label"};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunVorrandBatch(all, bbs.Env(), bbs.tree().root());
+  };
+  // The most recently dated record shows.
+  EXPECT_EQ(label({"C:\\YAPP\\KEPS.ZIP"}).out, "By YL\n");
+  ASSERT_EQ(label({"C:\\YAPP\\KEPS.ZIP", "Keplerian elements"}).status, 0);
+  std::vector<LinFbbRecordFields> records = LinFbbRecordsOf(bbs.ReadLabelFile(), 168);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].path, "C:\\\\yapp\\keps.zip");
+  EXPECT_EQ(records[1].path, "C:\\yapp\\\\keps.zip");
+  for (const LinFbbRecordFields& record : records) EXPECT_EQ(record.label, "Keplerian elements");
+
+  ASSERT_EQ(label({"--delete", bbs.YappDir() + "/keps.zip"}).status, 0);
+  EXPECT_EQ(bbs.ReadLabelFile(), "");
+}
+
 }  // namespace
 }  // namespace vorrand::test
