@@ -140,6 +140,21 @@ TEST_F(FileLabelsTest, ACopyGivesOneRecordWithTheTextShown) {
   EXPECT_EQ(saved[3].label, "Yl");
 }
 
+TEST_F(FileLabelsTest, TheMergeAtSavingChangesTheRecordsThatLinFbbAddedMeanwhile) {
+  SetLabelOfFile(labels_, Find("BOTH.TXT"), "Both new");
+  RemoveLabelsOfFile(labels_, Find("YU.BIN"));
+  // Meanwhile LinFBB's LABEL and YL write a record each, in their spellings.
+  bbs_.WriteLabelFile(
+      kPut + kYl + kYu + kPlain +
+      LinFbbRecordBytes(kSize, "C:\\\\yapp\\yu.bin", "Yu by LABEL", "G4XYZ", 104, 800) +
+      LinFbbRecordBytes(kSize, "C:\\yapp\\\\both.txt", "Yl again", "G4XYZ", 105, 900));
+  ASSERT_EQ(SaveLabelFile(screen_, dos_, spec_, labels_), SaveResult::kMerged);
+  EXPECT_EQ(
+      PathsAndLabels(LinFbbRecordsOf(bbs_.ReadLabelFile(), kSize)),
+      (std::vector<std::string>{"C:\\\\yapp\\both.txt Both new", "C:\\yapp\\\\both.txt Both new",
+                                "C:\\yapp\\\\both.txt Both new", "C:\\yapp\\plain.txt Plain"}));
+}
+
 TEST(Fbb515FileLabelsTest, ARecordOfAPathIsChangedAloneAsBefore) {
   LabelList labels;
   LabelRecord record;

@@ -13,47 +13,28 @@
 //   C:\yapp\x    the plain spelling; only the file server's NEW, which shows
 //                every spelling, once per record, lists it
 //
-// xfbbd runs in a network namespace of its own with only its loopback up,
-// with its console socket off (-n) and its whole tree in the test's
-// temporary directory, and is stopped by its PID. passwd.sys lets 127.0.0.1
-// in without a password. The users may label ("secu" 16) and change any
-// file (32): xfbbd 7.0.11 on Linux never takes a user for a file's owner,
-// so that its LABEL needs the second right. Where xfbbd cannot run (not
-// root, no unshare, no xfbbd) the tests are skipped with the reason.
+// xfbbd runs as support/xfbbd_peer.h runs it; a user logs in over its telnet
+// port. Where xfbbd cannot run (not root, no unshare, no xfbbd) the tests
+// are skipped with the reason.
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "support/linfbb_fixture.h"
 #include "support/pty_terminal.h"
-
-extern char** environ;
+#include "support/xfbbd_peer.h"
 
 namespace vorrand::test {
 namespace {
@@ -61,191 +42,11 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;
 
-constexpr char kXfbbd[] = "/usr/sbin/xfbbd";
 // LinFBB's records on this computer: 8-byte longs give 168 bytes.
 constexpr std::size_t kRecordSize = sizeof(long) == 4 ? 160 : 168;
-constexpr std::uint16_t kTelnetPort = 6300;  // 189C in port.sys, as in Debian's sample
 // How long xfbbd may take to start, or to answer a line: well under a second
 // when all is well; a YAPP upload ends with a pause of some 3 s.
 constexpr auto kPeerWait = std::chrono::seconds(30);
-constexpr rlim_t kLogBytes = 8 << 20;
-
-// Why xfbbd cannot run here, or nullopt when it can.
-std::optional<std::string> WhyNoXfbbd() {
-  if (geteuid() != 0) return "xfbbd needs root here (for its own network namespace)";
-  if (access(kXfbbd, X_OK) != 0) return std::string(kXfbbd) + " is missing (Debian package fbb)";
-  if (std::system("unshare -n true >/dev/null 2>&1") != 0) return "unshare -n does not work here";
-  return std::nullopt;
-}
-
-std::string Data(const std::string& relative) { return "var/ax25/fbb/" + relative; }
-
-// The rest of xfbbd's tree beside the fixture's LinFBB installation:
-// Debian's sample configuration with a port file of one telnet port, a
-// reject.sys that holds nothing and a passwd.sys that lets 127.0.0.1 in; the
-// data and message directories; empty program directories, so that xfbbd
-// runs nothing of the host's. fbb.conf gets xfbbd's further lines.
-void MakeXfbbdTree(LinFbbFixture& bbs) {
-  TempTree& tree = bbs.tree();
-  for (const fs::directory_entry& entry : fs::directory_iterator("/etc/ax25/fbb")) {
-    const std::string name = entry.path().filename().string();
-    if (name == "fbb.conf" || name.ends_with(".sample")) continue;
-    fs::copy(entry.path(), tree.Path("etc/ax25/fbb/" + name), fs::copy_options::recursive);
-  }
-  tree.Write("etc/ax25/fbb/port.sys",
-             "# Com ports and TNCs\n  1 1\n"
-             "#Com Interface Address Baud\n 1 9 189C 0\n"
-             "#TNC NbCh Com MultCh Pacln Maxfr NbFwd MxBloc M/P-Fwd Mode Freq\n"
-             "  0 0 0 0 0 0 0 0 00/01 ---- File-fwd.\n"
-             "  1 1 1 0 250 2 1 10 13/60 TUY Telnet\n");
-  tree.Write("etc/ax25/fbb/reject.sys", "# Nothing is rejected or held.\n");
-  // For the test only: a telnet user from 127.0.0.1 needs no password.
-  tree.Write("etc/ax25/fbb/passwd.sys", "# Generic password\nnot-used\n127.0.0.1 +\n");
-  for (const char* dir : {"mail", "binmail"}) {
-    for (int n = 0; n <= 9; ++n) tree.MakeDir(Data(dir) + "/mail" + std::to_string(n));
-  }
-  for (const char* dir : {"oldmail", "log", "wp", "docs", "pg", "filter", "server", "tool"}) {
-    tree.MakeDir(Data(dir));
-  }
-  tree.Write(Data("sat/satel.dat"), "");  // else xfbbd asks whether to make it
-  std::string lines =
-      "qraloc = JP20QH\ncity = Testing\nname = Sysop\naskinfo = NO\nsecu = 48 4 59\n";
-  const struct {
-    const char* key;
-    const char* dir;
-  } dirs[] = {{"messages", "mail"}, {"compressed", "binmail"}, {"docs", "docs"}, {"pg", "pg"},
-              {"fdir", "filter"},   {"sdir", "server"},        {"tdir", "tool"}};
-  for (const auto& d : dirs) lines += std::string(d.key) + " = " + tree.Path(Data(d.dir)) + "\n";
-  bbs.WriteConf(bbs.ConfText(lines));
-}
-
-// The identity of a network namespace file, to tell xfbbd's from the test's.
-std::optional<ino_t> NamespaceOf(const std::string& ns_file) {
-  struct stat st;
-  if (stat(ns_file.c_str(), &st) != 0) return std::nullopt;
-  return st.st_ino;
-}
-
-// xfbbd started in a network namespace of its own with its loopback up;
-// stopped by its PID.
-class Xfbbd {
- public:
-  // xfbbd asks on its terminal before making each of its files, and asks
-  // again at once, without end, when its input has ended: `yes Y` answers.
-  // Its output goes to `log`, which may grow to kLogBytes.
-  Xfbbd(const std::string& conf, const std::string& data_dir, const std::string& log) {
-    // Everything the children need is made before the forks.
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (!std::string_view(*e).starts_with("FBBCONF=")) env_text.emplace_back(*e);
-    }
-    env_text.push_back("FBBCONF=" + conf);
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-    int answers[2];
-    if (pipe(answers) != 0) return;
-    yes_ = fork();
-    if (yes_ == 0) {
-      dup2(answers[1], 1);
-      close(answers[0]);
-      close(answers[1]);
-      execlp("yes", "yes", "Y", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || chdir(data_dir.c_str()) != 0) _exit(127);
-      dup2(answers[0], 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      close(answers[0]);
-      close(answers[1]);
-      // A file limit ends a run gone wrong before it fills the disk.
-      const rlimit limit{kLogBytes, kLogBytes};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      // unshare -n, then the loopback up: xfbbd reaches nothing but itself.
-      if (unshare(CLONE_NEWNET) != 0) _exit(126);
-      const int sock = socket(AF_INET, SOCK_DGRAM, 0);
-      ifreq lo{};
-      std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
-      if (sock < 0 || ioctl(sock, SIOCGIFFLAGS, &lo) != 0) _exit(126);
-      lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
-      if (ioctl(sock, SIOCSIFFLAGS, &lo) != 0) _exit(126);
-      close(sock);
-      char* const argv[] = {const_cast<char*>(kXfbbd), const_cast<char*>("-n"), nullptr};
-      execve(kXfbbd, argv, env.data());
-      _exit(127);
-    }
-    close(answers[0]);
-    close(answers[1]);
-  }
-  ~Xfbbd() { Stop(); }
-  Xfbbd(const Xfbbd&) = delete;
-  Xfbbd& operator=(const Xfbbd&) = delete;
-
-  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-  // A connection to xfbbd's telnet port on its 127.0.0.1, made from inside
-  // its namespace once xfbbd listens; -1 when it does not within kPeerWait.
-  // The socket is made on a thread of its own that enters the namespace, so
-  // that the test's own threads stay where they are.
-  int ConnectTelnet() const {
-    int fd = -1;
-    std::thread([&] {
-      const std::string ns_file = "/proc/" + std::to_string(pid_) + "/ns/net";
-      const std::optional<ino_t> own = NamespaceOf("/proc/thread-self/ns/net");
-      const auto deadline = steady_clock::now() + kPeerWait;
-      bool entered = false;
-      while (fd < 0 && steady_clock::now() < deadline && Running()) {
-        if (!entered && NamespaceOf(ns_file) != own) {
-          const int ns = open(ns_file.c_str(), O_RDONLY);
-          entered = ns >= 0 && setns(ns, CLONE_NEWNET) == 0;
-          if (ns >= 0) close(ns);
-        }
-        if (entered) {
-          fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-          sockaddr_in address{};
-          address.sin_family = AF_INET;
-          address.sin_port = htons(kTelnetPort);
-          address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-          if (fd >= 0 &&
-              connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            break;
-          }
-          if (fd >= 0) close(fd);
-          fd = -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }).join();
-    return fd;
-  }
-
-  void Stop() {
-    End(pid_);
-    End(yes_);
-  }
-
- private:
-  // Ends the child `pid` with SIGTERM, or SIGKILL when it stays.
-  static void End(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (kill(pid, 0) == 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-  }
-
-  pid_t pid_ = -1;
-  pid_t yes_ = -1;
-};
 
 // One user's connection to xfbbd's telnet port, driven line by line.
 class TelnetUser {
@@ -483,8 +284,6 @@ void SaveAndQuit(PtyTerminal& vt) {
   ASSERT_EQ(vt.WaitForExit(), 0) << vt.ScreenText();
 }
 
-std::string LogStart(const TempTree& tree) { return tree.Read("xfbbd.log").substr(0, 3000); }
-
 TEST(XfbbdLabelsTest, VorrandAndLinFbbsOwnCommandsShowEachOthersLabels) {
   if (const std::optional<std::string> why = WhyNoXfbbd()) GTEST_SKIP() << *why;
 
@@ -494,11 +293,11 @@ TEST(XfbbdLabelsTest, VorrandAndLinFbbsOwnCommandsShowEachOthersLabels) {
   // A LinFBB that has never labelled a file: no yapplbl.dat.
   fs::remove(bbs.LabelFilePath());
   bbs.WriteYappFile("first.txt", "first");
-  tree.MakeDir(Data("fbbdos/yapp/copies"));
-  tree.MakeDir(Data("fbbdos/yapp/moved"));
+  tree.MakeDir(XfbbdData("fbbdos/yapp/copies"));
+  tree.MakeDir(XfbbdData("fbbdos/yapp/moved"));
   const std::string yapp = "C:\\yapp";
 
-  Xfbbd xfbbd(bbs.ConfPath(), bbs.DataDir(), tree.Path("xfbbd.log"));
+  Xfbbd xfbbd(bbs);
   const std::int64_t before = std::time(nullptr);
 
   // Vorrand starts with no label file, labels a file, and makes the file.
@@ -521,7 +320,7 @@ TEST(XfbbdLabelsTest, VorrandAndLinFbbsOwnCommandsShowEachOthersLabels) {
   // A LinFBB user lists it, and labels files with PUT, LABEL, YL and YU.
   {
     TelnetUser user(xfbbd.ConnectTelnet());
-    ASSERT_TRUE(LogIn(user, "G4XYZ")) << LogStart(tree);
+    ASSERT_TRUE(LogIn(user, "G4XYZ")) << xfbbd.LogStart();
     Ask(user, "D", DosPrompt("C:\\"));
     Ask(user, "CD yapp", DosPrompt(yapp));
     const std::string list = Ask(user, "LIST", DosPrompt(yapp));
@@ -580,7 +379,7 @@ TEST(XfbbdLabelsTest, VorrandAndLinFbbsOwnCommandsShowEachOthersLabels) {
   // A user who never listed before sees Vorrand's labels in LIST, NEW and YI.
   {
     TelnetUser user(xfbbd.ConnectTelnet());
-    ASSERT_TRUE(LogIn(user, "K1NEW")) << LogStart(tree);
+    ASSERT_TRUE(LogIn(user, "K1NEW")) << xfbbd.LogStart();
     Ask(user, "D", DosPrompt("C:\\"));
     Ask(user, "CD yapp", DosPrompt(yapp));
     const std::string list = Ask(user, "LIST", DosPrompt(yapp));
@@ -622,9 +421,9 @@ TEST(XfbbdLabelsTest, XfbbdDropsTheRecordsOfMissingFilesAtItsStartAndKeepsTheFil
   bbs.WriteYappFile("kept.txt", "kept");
   bbs.WriteYappFile("yapp.bin", "yapp");
 
-  Xfbbd xfbbd(bbs.ConfPath(), bbs.DataDir(), bbs.tree().Path("xfbbd.log"));
+  Xfbbd xfbbd(bbs);
   TelnetUser user(xfbbd.ConnectTelnet());  // xfbbd listens once it has set up
-  ASSERT_TRUE(LogIn(user, "G4XYZ")) << LogStart(bbs.tree());
+  ASSERT_TRUE(LogIn(user, "G4XYZ")) << xfbbd.LogStart();
   EXPECT_EQ(bbs.ReadLabelFile(), kept + yapp_kept + free_record + free_record);
 }
 
