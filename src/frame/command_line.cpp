@@ -35,13 +35,15 @@ CommandLine ReadCommandLine(std::span<const char* const> arguments) {
 
 std::string UsageText() {
   return "Usage: vorrand [--help | --version]\n"
+         "       vorrand post | label | check ...  (see vorrand COMMAND --help)\n"
          "\n"
          "Vorrand is a full-screen tool for the sysop of an FBB packet-radio BBS. It\n"
          "browses the BBS's file area, edits the labels of its label file YAPPLBL.SYS\n"
          "(LinFBB's yapplbl.dat), deletes, copies, moves and touches files, and posts\n"
          "files to the BBS as 7PLUS-encoded messages through its mail-import file. It\n"
          "needs a terminal of at least 80 columns by 25 rows and takes no arguments to\n"
-         "run.\n"
+         "run. Its batch commands post files, and print, set or delete labels, and\n"
+         "check the labels against the files, from scripts and cron, without one.\n"
          "\n"
          "Environment:\n"
          "  FBB: the BBS's directory as a DOS path (C:\\FBB), holding INIT.SRV\n"
