@@ -91,8 +91,9 @@ LabelNode* AddCopiedLabel(LabelList& labels, const LabelNode& source, std::strin
   SetFieldText(record.path, new_path);
   record.label = source.record.label;
   record.stamp = NowStamp();
-  labels.LabelCursorLast();
-  LabelNode* copied = labels.Insert(nullptr, record);
+  // Where the sort at the command's end puts it, so that the list stays
+  // sorted and each later change is journalled without a walk of it all.
+  LabelNode* copied = labels.InsertInPathOrder(record);
   labels.set_cursor(copied);
   return copied;
 }

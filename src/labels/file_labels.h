@@ -63,7 +63,8 @@ void TouchLabelsOfFile(LabelList& labels, LabelNode* node, TimeStamp stamp);
 
 // The record of a copy of `source`'s file at `new_path`: one new record with
 // the 40 label bytes of `source` (the record shown) as they are, a new stamp
-// and the codec's fields of a record made, after the last node. The new
+// and the codec's fields of a record made, where sorting the list with it
+// appended at the end would put it (LabelList::InsertInPathOrder). The new
 // node, which becomes the cursor.
 LabelNode* AddCopiedLabel(LabelList& labels, const LabelNode& source, std::string_view new_path);
 

@@ -135,8 +135,13 @@ bool Fbb515Codec::Decode(std::span<const char> bytes, LabelRecord& record) {
 }
 
 void Fbb515Codec::Encode(const LabelRecord& record, std::span<char> out) const {
-  const std::array<char, kLabelRecordSize> bytes = EncodeRecord(record);
-  std::copy(bytes.begin(), bytes.end(), out.begin());
+  // As EncodeRecord, written straight into `out`.
+  char* bytes = out.data();
+  std::memcpy(bytes, record.path.data(), 80);
+  std::memcpy(bytes + 80, record.label.data(), 40);
+  const auto stamp = static_cast<std::uint32_t>(record.stamp);
+  for (int i = 0; i < 4; ++i) bytes[120 + i] = static_cast<char>((stamp >> (8 * i)) & 0xFFu);
+  std::memcpy(bytes + 124, record.reserved.data(), 4);
 }
 
 // --- yapplbl.dat
