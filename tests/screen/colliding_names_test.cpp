@@ -27,7 +27,7 @@ TEST(CollidingNamesScreenTest, DeleteOnTheSecondRowDeletesTheSecondFile) {
   bbs.WriteLabelFile(first_label + RecordBytes("C:\\FILES\\BAD?~6795.TXT", "second file"));
   std::unique_ptr<test::PtyTerminal> vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
-  vt->WaitUntilQuiet();
+  ASSERT_TRUE(vt->WaitUntilReady()) << "the page drawn whole";
   // Rows 3 and 4 of the screen hold "." and "..".
   EXPECT_EQ(vt->Text(5, 2, 13), "BAD?~2026.TX");
   EXPECT_EQ(vt->Text(6, 2, 13), "BAD?~6795.TX");
@@ -37,7 +37,7 @@ TEST(CollidingNamesScreenTest, DeleteOnTheSecondRowDeletesTheSecondFile) {
   vt->SendKeys({"Down", "Down", "Down", "F3"});
   ASSERT_TRUE(vt->WaitForText("Delete BAD?~6795.TXT ? [Y/N]: ")) << vt->ScreenText();
   vt->SendKeys({"y"});
-  vt->WaitUntilQuiet(1500, 30000);
+  ASSERT_TRUE(vt->WaitUntilReady()) << "the file deleted and the page drawn again";
   // The first file keeps its row, its name and its label.
   EXPECT_EQ(vt->Text(5, 2, 13), "BAD?~2026.TX");
   EXPECT_NE(vt->Row(5).find("first file"), std::string::npos) << vt->ScreenText();
