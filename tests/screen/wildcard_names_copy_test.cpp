@@ -59,7 +59,8 @@ TEST(WildcardNamesCopyTest, StarQuestionMarkAndTaggedNamesAreCopiedAndMovedUnder
   ASSERT_EQ(vt->Text(6, 2, 5), "BAD?") << vt->ScreenText();
   ASSERT_EQ(vt->Text(7, 2, 7), "Q?.TXT") << vt->ScreenText();
   const auto tag_all = [&] {
-    vt->SendKeys({"Space", "Down", "Down", "Down", "Space", "Down", "Space"});
+    // From wherever the bar is, up to the first row.
+    vt->SendKeys({"Up", "Up", "Up", "Up", "Space", "Down", "Down", "Down", "Space", "Down", "Space"});
     ASSERT_TRUE(vt->WaitUntilReady());
   };
 
