@@ -213,7 +213,9 @@ TEST(RecoveryRunsTest, AFileWhoseLabelHoldsAControlByteIsNeverApplied) {
   change.kind = LabelChange::Kind::kSetLabel;
   change.path = "C:\\FILES\\A.ZIP";
   change.record = MakeRecord("C:\\FILES\\A.ZIP", "Al\x1b[2Jpha", 1);
-  bbs.tree().Write(std::string("FBB/SYSTEM/") + kRecoveryPrefix, EncodeJournal({change}));
+  bbs.tree().Write(std::string("FBB/SYSTEM/") + kRecoveryPrefix + "-0000000000000000001-1",
+                   EncodeRecoveryFile({HostFilePath{bbs.HostOf("C:\\FBB\\SYSTEM\\YAPPLBL.SYS")},
+                                       {change}}));
 
   // Whatever comes first is answered as a sysop who wants the changes would.
   auto vt = bbs.Start();
