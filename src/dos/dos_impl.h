@@ -135,8 +135,7 @@ struct Dos::Impl {
   // The host path of a file to be written, created when it does not exist:
   // a new name without wildcards, not a drive's root, and an existing file
   // that may be written.
-  DosResult<std::string> LocateForWriting(std::string_view path,
-                                          const NameModel& model = {}) const;
+  DosResult<std::string> LocateForWriting(std::string_view path, const NameModel& model = {}) const;
 
   // For opening an existing file: kAccessDenied for a directory, or for a
   // read-only file when writing is asked for.

@@ -18,12 +18,12 @@ namespace {
 constexpr std::string_view kMagicText = "VORRAND RECOVERY 3\n";
 constexpr std::string_view kLabelFileLine = "label-file ";
 constexpr std::string_view kChangesLine = "changes ";
-constexpr std::string_view kFieldsFbb = "fields fbb\n";
-constexpr std::string_view kFieldsLinFbb = "fields linfbb\n";
+// Whether each record is followed by the label file's own fields.
+constexpr std::string_view kFieldsNone = "fields none\n";
+constexpr std::string_view kFieldsOwn = "fields own\n";
 constexpr std::string_view kEndMark = "end ";
 constexpr std::size_t kEndSize = kEndMark.size() + 8 + 1;
-// nomfic, owner, index, date_creation and free, as LinFbbFields holds them.
-constexpr std::size_t kLinFbbFieldsSize = 80 + 8 + 8 + 8 + 24;
+constexpr std::size_t kOwnFieldsSize = RecordCodec::kOwnFieldsSize;
 constexpr std::size_t kMaxDigits = 19;
 constexpr int kQuestionColumn = 10;
 constexpr int kQuestionRow = 10;
@@ -59,48 +59,24 @@ void PutNumber(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
 }
 
-void PutLong(std::string& out, std::int64_t value) {
-  const auto bits = static_cast<std::uint64_t>(value);
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFFu));
+// A record's own fields: a byte 1 and the fields, or a byte 0 for none.
+void PutOwnFields(std::string& out, const LabelRecord& record, const RecordCodec& codec) {
+  const bool has = codec.HasOwnFields(record);
+  out.push_back(has ? '\x01' : '\0');
+  if (has) codec.PutOwnFields(record, out);
 }
 
-std::int64_t TakeLong(std::string_view bytes) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) {
-    bits |= std::uint64_t{static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)])}
-            << (8 * i);
-  }
-  return static_cast<std::int64_t>(bits);
-}
-
-// A record's LinFBB fields: a byte 1 and the fields, or a byte 0 for none.
-void PutLinFbbFields(std::string& out, const LabelRecord& record) {
-  const LinFbbFields* fields = LinFbbFieldsOf(record);
-  out.push_back(fields != nullptr ? '\x01' : '\0');
-  if (fields == nullptr) return;
-  out.append(fields->nomfic.data(), fields->nomfic.size());
-  out.append(fields->owner.data(), fields->owner.size());
-  PutLong(out, fields->index);
-  PutLong(out, fields->date_creation);
-  out.append(fields->free.data(), fields->free.size());
-}
-
-// Gives `record` the fields PutLinFbbFields wrote at `at`, moving `at` past
+// Gives `record` the fields PutOwnFields wrote at `at`, moving `at` past
 // them; false when the bytes end first or the marker byte is neither 0 nor 1.
-bool TakeLinFbbFields(std::string_view bytes, std::size_t& at, LabelRecord& record) {
+bool TakeOwnFields(std::string_view bytes, std::size_t& at, LabelRecord& record,
+                   RecordCodec& codec) {
   if (at >= bytes.size()) return false;
   const char marker = bytes[at++];
   if (marker == '\0') return true;
-  if (marker != '\x01' || bytes.size() - at < kLinFbbFieldsSize) return false;
-  LinFbbFields fields;
-  const std::string_view all = bytes.substr(at, kLinFbbFieldsSize);
-  std::copy_n(all.begin(), 80, fields.nomfic.begin());
-  std::copy_n(all.begin() + 80, 8, fields.owner.begin());
-  fields.index = TakeLong(all.substr(88));
-  fields.date_creation = TakeLong(all.substr(96));
-  std::copy_n(all.begin() + 104, 24, fields.free.begin());
-  SetLinFbbFields(record, fields);
-  at += kLinFbbFieldsSize;
+  if (marker != '\x01' || bytes.size() - at < kOwnFieldsSize) return false;
+  codec.TakeOwnFields(std::span<const char, kOwnFieldsSize>(bytes.data() + at, kOwnFieldsSize),
+                      record);
+  at += kOwnFieldsSize;
   return true;
 }
 
@@ -225,8 +201,8 @@ void SetAside(Screen& screen, const HostFilePath& file, std::string_view suffix,
     aside = Dos::Beside(file, std::string(suffix) + "-" + std::to_string(n));
   }
   const bool moved = Dos::RenameAside(file, aside) == DosError::kNone;
-  ErrorBox(screen, std::string(what) +
-                       ShortenText(Dos::ShownPath(moved ? aside : file), kNoticeRoom - what.size()));
+  ErrorBox(screen, std::string(what) + ShortenText(Dos::ShownPath(moved ? aside : file),
+                                                   kNoticeRoom - what.size()));
 }
 
 std::string Question(std::size_t changes, std::string_view file_name) {
@@ -236,16 +212,16 @@ std::string Question(std::size_t changes, std::string_view file_name) {
 
 }  // namespace
 
-std::string EncodeRecoveryFile(const RecoveryContent& content) {
+std::string EncodeRecoveryFile(const RecoveryContent& content, const RecordCodec& codec) {
   const std::vector<LabelChange>& journal = content.journal;
-  const bool linfbb = std::any_of(journal.begin(), journal.end(), [](const LabelChange& change) {
-    return LinFbbFieldsOf(change.record) != nullptr;
+  const bool own = std::any_of(journal.begin(), journal.end(), [&codec](const LabelChange& change) {
+    return codec.HasOwnFields(change.record);
   });
   std::string out(kMagicText);
   out += std::string(kLabelFileLine) + std::to_string(content.label_file.path.size()) + " " +
          content.label_file.path + "\n";
   out += std::string(kChangesLine) + std::to_string(journal.size()) + "\n";
-  out += linfbb ? kFieldsLinFbb : kFieldsFbb;
+  out += own ? kFieldsOwn : kFieldsNone;
   for (const LabelChange& change : journal) {
     out.push_back(static_cast<char>(change.kind));
     PutNumber(out, static_cast<std::uint32_t>(change.occurrence));
@@ -255,14 +231,14 @@ std::string EncodeRecoveryFile(const RecoveryContent& content) {
     out.append(path);
     const std::array<char, kLabelRecordSize> record = EncodeRecord(change.record);
     out.append(record.data(), record.size());
-    if (linfbb) PutLinFbbFields(out, change.record);
+    if (own) PutOwnFields(out, change.record, codec);
   }
   const std::uint32_t crc = Crc32(out);
   out += std::string(kEndMark) + Hex8(crc) + "\n";
   return out;
 }
 
-std::optional<RecoveryContent> DecodeRecoveryFile(std::string_view bytes) {
+std::optional<RecoveryContent> DecodeRecoveryFile(std::string_view bytes, RecordCodec& codec) {
   // The end mark and checksum first: a file cut anywhere fails here.
   if (bytes.size() < kMagicText.size() + kEndSize) return std::nullopt;
   const std::string_view body = bytes.substr(0, bytes.size() - kEndSize);
@@ -279,8 +255,8 @@ std::optional<RecoveryContent> DecodeRecoveryFile(std::string_view bytes) {
   if (!TakeText(body, at, "\n") || !TakeText(body, at, kChangesLine)) return std::nullopt;
   const std::optional<std::uint64_t> count = TakeDecimal(body, at, '\n');
   if (!count) return std::nullopt;
-  const bool linfbb = TakeText(body, at, kFieldsLinFbb);
-  if (!linfbb && !TakeText(body, at, kFieldsFbb)) return std::nullopt;
+  const bool own = TakeText(body, at, kFieldsOwn);
+  if (!own && !TakeText(body, at, kFieldsNone)) return std::nullopt;
   while (at < body.size()) {
     LabelChange change;
     const auto kind = static_cast<unsigned char>(body[at++]);
@@ -299,7 +275,7 @@ std::optional<RecoveryContent> DecodeRecoveryFile(std::string_view bytes) {
     change.record =
         DecodeRecord(std::span<const char, kLabelRecordSize>(body.data() + at, kLabelRecordSize));
     at += kLabelRecordSize;
-    if (linfbb && !TakeLinFbbFields(body, at, change.record)) return std::nullopt;
+    if (own && !TakeOwnFields(body, at, change.record, codec)) return std::nullopt;
     const bool sets_label =
         change.kind == LabelChange::Kind::kCreate || change.kind == LabelChange::Kind::kSetLabel;
     if (sets_label && !TypableLabel(change.record)) return std::nullopt;
@@ -311,10 +287,10 @@ std::optional<RecoveryContent> DecodeRecoveryFile(std::string_view bytes) {
 }
 
 RecoveryWrite WriteRecoveryFile(const HostFilePath& label_file,
-                                const std::vector<LabelChange>& journal) {
+                                const std::vector<LabelChange>& journal, const RecordCodec& codec) {
   RecoveryWrite write;
   if (journal.empty()) return write;
-  const std::string bytes = EncodeRecoveryFile({label_file, journal});
+  const std::string bytes = EncodeRecoveryFile({label_file, journal}, codec);
   const std::vector<HostFilePath> places = Places(label_file);
   for (std::size_t i = 0; i < places.size(); ++i) {
     const HostFilePath file = Dos::Beside(places[i], RunSuffix());
@@ -358,7 +334,7 @@ RecoveryOffers OfferRecovery(Screen& screen, const HostFilePath& label_file, Lab
                            ShortenText(Dos::ShownPath(file), kNoticeRoom - kCannotRead.size()));
       continue;
     }
-    std::optional<RecoveryContent> content = DecodeRecoveryFile(*bytes);
+    std::optional<RecoveryContent> content = DecodeRecoveryFile(*bytes, labels.codec());
     if (!content) {
       SetAside(screen, file, kDamagedSuffix, "Damaged recovery file set aside: ");
       continue;
@@ -370,8 +346,8 @@ RecoveryOffers OfferRecovery(Screen& screen, const HostFilePath& label_file, Lab
     bool answer = false;
     const PromptColours colours{Colour{15, 4}, Colour{14, 4}};
     const std::string question = Question(content->journal.size(), labels.file_name());
-    const int column = std::clamp(kScreenColumns - static_cast<int>(question.size()) - 2, 1,
-                                  kQuestionColumn);
+    const int column =
+        std::clamp(kScreenColumns - static_cast<int>(question.size()) - 2, 1, kQuestionColumn);
     AskYesNo(screen, column, kQuestionRow, question, FrameStyle::kDouble, colours, answer);
     if (!answer) {
       (void)Dos::Erase(file);
@@ -382,7 +358,7 @@ RecoveryOffers OfferRecovery(Screen& screen, const HostFilePath& label_file, Lab
     for (const LabelNode* node = labels.cursor(); node != nullptr; node = node->next) {
       records.push_back(node->record);
     }
-    labels.ReplaceAllRecords(MergeJournal(std::move(records), content->journal));
+    labels.ReplaceAllRecords(MergeJournal(std::move(records), content->journal, labels.codec()));
     labels.LabelCursorFirst();
     std::vector<LabelChange> journal = labels.journal();
     journal.insert(journal.end(), std::make_move_iterator(content->journal.begin()),

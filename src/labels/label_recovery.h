@@ -16,16 +16,16 @@
 //
 // The file: the line "VORRAND RECOVERY 3"; the line "label-file ", the byte
 // count of the label file's host path, a blank and that path; the line
-// "changes " and their count; the line "fields fbb" or, for a journal whose
-// records carry LinFBB's fields (yapplbl.dat), "fields linfbb"; then each
-// change in journal order as its kind (1 byte), occurrence and
-// occurrence_after (4 bytes each, least significant first), the length of
-// its path (1 byte, at most 80), the path and the 128 bytes of its record
-// as YAPPLBL.SYS holds them, with LinFBB's fields after each record: one
-// byte 0 for a record without them, else 1 and the fields: nomfic (80
-// bytes), owner (8), index and date_creation (8 each, least significant
-// first) and free (24). Last the end mark: "end ", the CRC-32 of every byte
-// before it in 8 lower-case hexadecimal digits, and a line end.
+// "changes " and their count; the line "fields none" or, for a journal whose
+// records carry fields of the label file's own (yapplbl.dat's,
+// record_codec.h), "fields own"; then each change in journal order as its
+// kind (1 byte), occurrence and occurrence_after (4 bytes each, least
+// significant first), the length of its path (1 byte, at most 80), the path
+// and the 128 bytes of its record as YAPPLBL.SYS holds them, with "fields
+// own" followed by one byte: 0 for a record without them, else 1 and their
+// 128 bytes as the codec puts them (RecordCodec::PutOwnFields). Last the end
+// mark: "end ", the CRC-32 of every byte before it in 8 lower-case
+// hexadecimal digits, and a line end.
 
 #include <optional>
 #include <string>
@@ -34,6 +34,7 @@
 
 #include "dos/dos.h"
 #include "labels/label_list.h"
+#include "labels/record_codec.h"
 #include "screen/screen.h"
 
 namespace vorrand {
@@ -47,15 +48,17 @@ struct RecoveryContent {
   std::vector<LabelChange> journal;
 };
 
-// The bytes of the recovery file of `content`, and back: nullopt when
-// `bytes` are not a whole such file (a wrong first line or header line, a
-// cut change, an unknown kind, a path longer than 80 bytes, a marker of
-// LinFBB's fields other than 0 or 1, a count other than the changes there,
+// The bytes of the recovery file of `content`, whose records are those of
+// `codec`, and back, the own fields read given to `codec` (a codec without
+// own fields passes them over): nullopt when `bytes` are not a whole such
+// file (a wrong first line or header line, a cut change, an unknown kind, a
+// path longer than 80 bytes, a marker of own fields other than 0 or 1, a
+// count other than the changes there,
 // no end mark, bytes after it, a checksum that does not match), or when a
 // label it sets could not have been typed (a control byte: 1 to 31 or 127
 // before its end).
-std::string EncodeRecoveryFile(const RecoveryContent& content);
-std::optional<RecoveryContent> DecodeRecoveryFile(std::string_view bytes);
+std::string EncodeRecoveryFile(const RecoveryContent& content, const RecordCodec& codec);
+std::optional<RecoveryContent> DecodeRecoveryFile(std::string_view bytes, RecordCodec& codec);
 
 // What WriteRecoveryFile did: the file written, nullopt when no place could
 // hold it (or the journal is empty: nothing to keep); and every file tried,
@@ -65,13 +68,14 @@ struct RecoveryWrite {
   std::vector<HostFilePath> tried;
 };
 
-// Writes `journal` as this run's recovery file of `label_file`: beside it,
+// Writes `journal` (records of `codec`) as this run's recovery file of
+// `label_file`: beside it,
 // else in the state directory, else in the temporary directory, each place
 // written whole or not at all; a second call in one run replaces the
 // first's file. Shows nothing, so that it serves after the terminal has
 // gone.
 RecoveryWrite WriteRecoveryFile(const HostFilePath& label_file,
-                                const std::vector<LabelChange>& journal);
+                                const std::vector<LabelChange>& journal, const RecordCodec& codec);
 
 // Removes `files` (the recovery files OfferRecovery applied).
 void RemoveRecoveryFiles(const std::vector<HostFilePath>& files);
@@ -85,7 +89,8 @@ struct RecoveryOffers {
 // before the first edit: offers the recovery files of `label_file` in the
 // three places, oldest first, each with AskYesNo "Apply N label change(s)
 // of an earlier run to NAME ? [Y/N]: " (NAME the label file's name as
-// `labels` gives it). Y replays its journal through MergeJournal onto the
+// `labels` gives it). Y replays its journal (read with the list's codec)
+// through MergeJournal onto the
 // list, which takes the journal on after those already taken (so that a
 // save merges them again if the BBS writes meanwhile); the file stays until
 // the run ends well, so that a run killed before its save loses nothing. N

@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "fuzz/fuzz_support.h"
 #include "labels/label_file.h"
 #include "labels/label_list.h"
 #include "labels/label_merge.h"
 #include "labels/label_recovery.h"
-#include "dos/dos.h"
+#include "labels/record_codec.h"
 #include "support/label_records.h"
 #include "util/text.h"
 
@@ -69,24 +70,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string named = (how & 0x20) != 0 ? "/elsewhere/YAPPLBL.SYS" : label_file.path;
     bytes = Sealed("VORRAND RECOVERY 3\nlabel-file " + std::to_string(named.size()) + " " + named +
                    "\nchanges " + std::to_string(count) +
-                   ((how & 0x10) != 0 ? "\nfields linfbb\n" : "\nfields fbb\n") + bytes);
+                   ((how & 0x10) != 0 ? "\nfields own\n" : "\nfields none\n") + bytes);
   }
 
-  const std::optional<RecoveryContent> content = DecodeRecoveryFile(bytes);
-  // What the writer writes of a file read decodes to the same.
-  const std::string encoded = content ? EncodeRecoveryFile(*content) : std::string();
-  if (content) {
-    const std::optional<RecoveryContent> again = DecodeRecoveryFile(encoded);
-    FUZZ_CHECK(again && EncodeRecoveryFile(*again) == encoded, "what is written decodes the same");
-    FUZZ_CHECK(again->label_file.path == content->label_file.path, "the label file stays named");
+  // What the writer writes of a file read decodes to the same, with a codec
+  // with own fields (yapplbl.dat's) keeping them; YAPPLBL.SYS's codec reads
+  // the same files and passes own fields over.
+  LinFbbCodec own_fields("F6XYZ");
+  const std::optional<RecoveryContent> kept = DecodeRecoveryFile(bytes, own_fields);
+  if (kept) {
+    const std::string written = EncodeRecoveryFile(*kept, own_fields);
+    const std::optional<RecoveryContent> again = DecodeRecoveryFile(written, own_fields);
+    FUZZ_CHECK(again && EncodeRecoveryFile(*again, own_fields) == written,
+               "what is written decodes the same");
+    FUZZ_CHECK(again->label_file.path == kept->label_file.path, "the label file stays named");
   }
+  Fbb515Codec plain;
+  const std::optional<RecoveryContent> content = DecodeRecoveryFile(bytes, plain);
+  FUZZ_CHECK(content.has_value() == kept.has_value(), "both codecs read the same files");
+  const std::string encoded = content ? EncodeRecoveryFile(*content, plain) : std::string();
 
   dir.Write(kLabelFileName, test::FileBytes(records));
   dir.Write(kRunName, bytes);
   Dos dos({{'C', dir.root()}});
   test::MemoryScreen quiet;
   LabelList labels;
-  LoadLabelFile(quiet, dos, "C:\\", labels);
+  LoadLabelFile(quiet, dos, test::YapplblSysIn("C:\\"), labels);
   SortLabelList(quiet, labels);
   const std::vector<LabelRecord> loaded = test::RecordsOf(labels);
 
@@ -95,8 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::KeyScreen screen(fuzz::FuzzInput(keys, sizeof keys));
   const RecoveryOffers offers = OfferRecovery(screen, label_file, labels);
   FUZZ_CHECK(screen.open_windows() == 0, "the question closes its window");
-  const DosResult<HostIdentity> named =
-      content ? Dos::Identity(content->label_file) : DosResult<HostIdentity>{{}, DosError::kFileNotFound};
+  const DosResult<HostIdentity> named = content
+                                            ? Dos::Identity(content->label_file)
+                                            : DosResult<HostIdentity>{{}, DosError::kFileNotFound};
   const DosResult<HostIdentity> this_file = Dos::Identity(label_file);
   const bool foreign = content && content->label_file.path != label_file.path &&
                        !(named.ok() && this_file.ok() && named.value == this_file.value);
@@ -118,16 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(offers.applied.size() == 1 && offers.applied[0].path == dir.Path(kRunName),
              "Y applies the changes");
-  const std::vector<LabelRecord> merged = MergeJournal(loaded, content->journal);
+  const std::vector<LabelRecord> merged = MergeJournal(loaded, content->journal, labels.codec());
   FUZZ_CHECK(test::FileBytes(test::RecordsOf(labels)) == test::FileBytes(merged),
              "Y replays the journal onto the list as loaded");
-  FUZZ_CHECK(EncodeRecoveryFile({content->label_file, labels.journal()}) == encoded,
+  FUZZ_CHECK(EncodeRecoveryFile({content->label_file, labels.journal()}, labels.codec()) == encoded,
              "the list takes the journal over");
   FUZZ_CHECK(dir.Read(kRunName) == bytes, "the file stays until the run ends well");
   FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(records),
              "nothing is written before the save");
 
-  const SaveResult saved = SaveLabelFile(quiet, dos, "C:\\", labels);
+  const SaveResult saved = SaveLabelFile(quiet, dos, test::YapplblSysIn("C:\\"), labels);
   FUZZ_CHECK(saved == SaveResult::kSaved, "the file, unchanged since the load, saves");
   FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(merged),
              "the save writes the merged list");

@@ -12,6 +12,7 @@
 
 #include "labels/label_file.h"
 #include "labels/label_list.h"
+#include "labels/record_codec.h"
 #include "support/label_records.h"
 #include "support/memory_screen.h"
 #include "support/temp_tree.h"
@@ -51,8 +52,15 @@ bool SameJournal(const std::vector<LabelChange>& a, const std::vector<LabelChang
 }
 
 // The bytes of a recovery file of `journal` for the label file /FBB/YAPPLBL.SYS.
-std::string FileOf(const std::vector<LabelChange>& journal) {
-  return EncodeRecoveryFile({HostFilePath{"/FBB/YAPPLBL.SYS"}, journal});
+std::string FileOf(const std::vector<LabelChange>& journal,
+                   const RecordCodec& codec = Fbb515Codec()) {
+  return EncodeRecoveryFile({HostFilePath{"/FBB/YAPPLBL.SYS"}, journal}, codec);
+}
+
+// DecodeRecoveryFile with YAPPLBL.SYS's codec.
+std::optional<RecoveryContent> Decoded(std::string_view bytes) {
+  Fbb515Codec codec;
+  return DecodeRecoveryFile(bytes, codec);
 }
 
 // `body` with an end mark of its own CRC-32, as the writer makes it.
@@ -76,17 +84,18 @@ std::string Patched(const std::string& file, std::size_t at, char byte) {
 }
 
 TEST(RecoveryJournalTest, DecodesWhatItEncodesAndRefusesAnythingElse) {
+  Fbb515Codec codec;
   const std::vector<LabelChange> journal = SomeJournal();
   ASSERT_EQ(journal.size(), 5u);
   const std::string bytes = FileOf(journal);
-  const std::optional<RecoveryContent> decoded = DecodeRecoveryFile(bytes);
+  const std::optional<RecoveryContent> decoded = Decoded(bytes);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->label_file.path, "/FBB/YAPPLBL.SYS");
   EXPECT_TRUE(SameJournal(decoded->journal, journal));
-  EXPECT_TRUE(DecodeRecoveryFile(FileOf({})).value().journal.empty());
+  EXPECT_TRUE(Decoded(FileOf({})).value().journal.empty());
 
   const std::string header =
-      "VORRAND RECOVERY 3\nlabel-file 16 /FBB/YAPPLBL.SYS\nchanges 5\nfields fbb\n";
+      "VORRAND RECOVERY 3\nlabel-file 16 /FBB/YAPPLBL.SYS\nchanges 5\nfields none\n";
   ASSERT_EQ(bytes.substr(0, header.size()), header);
   ASSERT_EQ(bytes.substr(bytes.size() - 13, 4), "end ");
   const std::size_t first = header.size();
@@ -103,7 +112,12 @@ TEST(RecoveryJournalTest, DecodesWhatItEncodesAndRefusesAnythingElse) {
       {"cut at a change, end mark made anew", Sealed(bytes.substr(0, second))},
       {"one byte short", bytes.substr(0, bytes.size() - 1)},
       {"a byte after the end mark", bytes + "x"},
-      {"a changed byte", [&] { std::string b = bytes; b[first + 20] ^= 1; return b; }()},
+      {"a changed byte",
+       [&] {
+         std::string b = bytes;
+         b[first + 20] ^= 1;
+         return b;
+       }()},
       {"a count that is not the changes'", Sealed(miscounted.substr(0, miscounted.size() - 13))},
       {"an unknown kind", Patched(bytes, first, 9)},
       {"a path longer than the field", Patched(bytes, first + 9, 81)},
@@ -111,7 +125,7 @@ TEST(RecoveryJournalTest, DecodesWhatItEncodesAndRefusesAnythingElse) {
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(DecodeRecoveryFile(c.bytes));
+    EXPECT_FALSE(Decoded(c.bytes));
   }
 }
 
@@ -123,7 +137,7 @@ TEST(RecoveryJournalTest, RefusesALabelThatCouldNotHaveBeenTyped) {
       change.kind = kind;
       change.path = "C:\\F\\A";
       change.record = MakeRecord("C:\\F\\A", label);
-      EXPECT_FALSE(DecodeRecoveryFile(FileOf({change})));
+      EXPECT_FALSE(Decoded(FileOf({change})));
     }
   }
   // A label as typed, CP437 letters and glyphs included, passes; so does a
@@ -136,12 +150,13 @@ TEST(RecoveryJournalTest, RefusesALabelThatCouldNotHaveBeenTyped) {
   moved.kind = LabelChange::Kind::kSetPath;
   moved.path = "C:\\F\\B";
   moved.record = MakeRecord("C:\\G\\B", "from\x01the BBS");
-  EXPECT_TRUE(DecodeRecoveryFile(FileOf({typed, moved})));
+  EXPECT_TRUE(Decoded(FileOf({typed, moved})));
 }
 
-bool SameFields(const LabelRecord& a, const LabelRecord& b) {
-  const LinFbbFields* x = LinFbbFieldsOf(a);
-  const LinFbbFields* y = LinFbbFieldsOf(b);
+bool SameFields(const LinFbbCodec& codec_a, const LabelRecord& a, const LinFbbCodec& codec_b,
+                const LabelRecord& b) {
+  const LinFbbFields* x = codec_a.FieldsOf(a);
+  const LinFbbFields* y = codec_b.FieldsOf(b);
   if (x == nullptr || y == nullptr) return x == y;
   return x->nomfic == y->nomfic && x->owner == y->owner && x->index == y->index &&
          x->date_creation == y->date_creation && x->free == y->free;
@@ -149,7 +164,8 @@ bool SameFields(const LabelRecord& a, const LabelRecord& b) {
 
 TEST(RecoveryJournalTest, KeepsLinFbbsFieldsOfEveryRecordOnlyInAJournalOfYapplblDat) {
   LabelList labels;
-  labels.SetFileKind(LabelLayout::kLinFbb168, kLinFbbLabelFileName, "F6XYZ");
+  labels.SetFile(LinFbbCodec("F6XYZ"), kLinFbbLabelFileName);
+  auto& codec = static_cast<LinFbbCodec&>(labels.codec());
   LinFbbFields fields;
   SetFieldText(fields.nomfic, "C:\\yapp\\keps.zip");
   SetFieldText(fields.owner, "F6FBB");
@@ -157,39 +173,41 @@ TEST(RecoveryJournalTest, KeepsLinFbbsFieldsOfEveryRecordOnlyInAJournalOfYapplbl
   fields.date_creation = 1'700'000'000;
   fields.free = {'k', '\0', '\xFF'};
   LabelRecord keps = MakeRecord("C:\\YAPP\\KEPS.ZIP", "keps");
-  SetLinFbbFields(keps, fields);
+  codec.SetFields(keps, fields);
   labels.AppendLoaded(keps);
   labels.LabelCursorFirst();
-  labels.SetLabel(labels.cursor(), "keps edited");  // the fields as loaded
-  labels.SetStamp(labels.cursor(), 7);             // a new date_creation
-  labels.SetPath(labels.cursor(), "C:\\YAPP\\SAT\\KEPS.ZIP");  // nomfic left to the save
+  labels.SetLabel(labels.cursor(), "keps edited");                 // the fields as loaded
+  labels.SetStamp(labels.cursor(), 7);                             // a new date_creation
+  labels.SetPath(labels.cursor(), "C:\\YAPP\\SAT\\KEPS.ZIP");      // nomfic left to the save
   labels.Insert(nullptr, MakeRecord("C:\\YAPP\\NEW.TXT", "new"));  // owner, date made
   const std::vector<LabelChange>& journal = labels.journal();
   ASSERT_EQ(journal.size(), 4u);
 
-  const std::string bytes = FileOf(journal);
+  const std::string bytes = FileOf(journal, codec);
   const std::string header =
-      "VORRAND RECOVERY 3\nlabel-file 16 /FBB/YAPPLBL.SYS\nchanges 4\nfields linfbb\n";
+      "VORRAND RECOVERY 3\nlabel-file 16 /FBB/YAPPLBL.SYS\nchanges 4\nfields own\n";
   EXPECT_EQ(bytes.substr(0, header.size()), header);
-  const std::optional<RecoveryContent> decoded = DecodeRecoveryFile(bytes);
+  LinFbbCodec decoding("F6XYZ");
+  const std::optional<RecoveryContent> decoded = DecodeRecoveryFile(bytes, decoding);
   ASSERT_TRUE(decoded);
   EXPECT_TRUE(SameJournal(decoded->journal, journal));
   for (std::size_t i = 0; i < journal.size(); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_NE(LinFbbFieldsOf(decoded->journal[i].record), nullptr);
-    EXPECT_TRUE(SameFields(decoded->journal[i].record, journal[i].record));
+    ASSERT_NE(decoding.FieldsOf(decoded->journal[i].record), nullptr);
+    EXPECT_TRUE(SameFields(decoding, decoded->journal[i].record, codec, journal[i].record));
   }
 
   // A marker that is neither 0 nor 1 is no journal.
   const std::size_t first_marker =
       header.size() + 1 + 4 + 4 + 1 + FieldText(journal[0].record.path).size() + kLabelRecordSize;
   ASSERT_EQ(bytes[first_marker], '\x01');
-  EXPECT_FALSE(DecodeRecoveryFile(Patched(bytes, first_marker, 2)));
+  EXPECT_FALSE(DecodeRecoveryFile(Patched(bytes, first_marker, 2), decoding));
 
   // A journal of YAPPLBL.SYS has no marker bytes.
   const std::vector<LabelChange> fbb515 = SomeJournal();
-  std::size_t length = std::string("VORRAND RECOVERY 3\nlabel-file 16 /FBB/YAPPLBL.SYS\nchanges 5\n"
-                                   "fields fbb\nend 01234567\n")
+  std::size_t length = std::string(
+                           "VORRAND RECOVERY 3\nlabel-file 16 /FBB/YAPPLBL.SYS\nchanges 5\n"
+                           "fields none\nend 01234567\n")
                            .size();
   for (const LabelChange& change : fbb515) length += 10 + change.path.size() + kLabelRecordSize;
   EXPECT_EQ(FileOf(fbb515).size(), length);
@@ -246,7 +264,7 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
   earlier.LabelCursorFirst();
   earlier.SetLabel(earlier.cursor(), "a edited");
   earlier.Remove(earlier.cursor()->next);
-  const RecoveryWrite write = WriteRecoveryFile(label_file_, earlier.journal());
+  const RecoveryWrite write = WriteRecoveryFile(label_file_, earlier.journal(), earlier.codec());
   ASSERT_TRUE(write.kept);
   EXPECT_EQ(write.tried.size(), 1u);
   const std::vector<std::string> names = FilesIn(tree_, "FBB");
@@ -264,9 +282,9 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
   const RecoveryOffers offers = OfferRecovery(screen_, label_file_, labels);
   ASSERT_EQ(offers.applied.size(), 1u);
   EXPECT_EQ(offers.applied[0].path, write.kept->path);
-  EXPECT_NE(screen_.RowText(10).find(
-                "Apply 2 label changes of an earlier run to YAPPLBL.SYS ? [Y/N]:"),
-            std::string::npos)
+  EXPECT_NE(
+      screen_.RowText(10).find("Apply 2 label changes of an earlier run to YAPPLBL.SYS ? [Y/N]:"),
+      std::string::npos)
       << screen_.RowText(10);
   EXPECT_EQ(FileBytes(RecordsOf(labels)),
             FileBytes({MakeRecord("C:\\F\\A", "a edited"), MakeRecord("C:\\F\\C", "x")}));
@@ -281,7 +299,7 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
 TEST_F(RecoveryFileTest, GoesToTheStateDirectoryAndThenTheTemporaryDirectory) {
   // A label file in a directory that is gone cannot have its file beside it.
   const HostFilePath gone{tree_.Path("GONE/YAPPLBL.SYS")};
-  const RecoveryWrite in_state = WriteRecoveryFile(gone, SomeJournal());
+  const RecoveryWrite in_state = WriteRecoveryFile(gone, SomeJournal(), Fbb515Codec());
   ASSERT_TRUE(in_state.kept);
   ASSERT_EQ(in_state.tried.size(), 2u);
   std::string name = gone.path + ".vorrand-recovery-";
@@ -291,19 +309,20 @@ TEST_F(RecoveryFileTest, GoesToTheStateDirectoryAndThenTheTemporaryDirectory) {
   // A state directory that cannot be made leaves the temporary directory.
   tree_.Write("NOT-A-DIRECTORY", "");
   ::setenv("XDG_STATE_HOME", tree_.Path("NOT-A-DIRECTORY").c_str(), 1);
-  const RecoveryWrite in_temp = WriteRecoveryFile(gone, SomeJournal());
+  const RecoveryWrite in_temp = WriteRecoveryFile(gone, SomeJournal(), Fbb515Codec());
   ASSERT_TRUE(in_temp.kept);
   ASSERT_EQ(in_temp.tried.size(), 3u);
-  EXPECT_TRUE(Dos::ShownPath(*in_temp.kept)
-                  .starts_with(tree_.Path("TMP/vorrand-" + std::to_string(::getuid()) + "/" + name)));
+  EXPECT_TRUE(
+      Dos::ShownPath(*in_temp.kept)
+          .starts_with(tree_.Path("TMP/vorrand-" + std::to_string(::getuid()) + "/" + name)));
   EXPECT_NE(in_temp.kept->path, in_state.kept->path) << "the run's name, its own place";
 
   // Nowhere: every place tried, none kept.
   ::setenv("TMPDIR", tree_.Path("NOT-A-DIRECTORY/TMP").c_str(), 1);
-  const RecoveryWrite nowhere = WriteRecoveryFile(gone, SomeJournal());
+  const RecoveryWrite nowhere = WriteRecoveryFile(gone, SomeJournal(), Fbb515Codec());
   EXPECT_FALSE(nowhere.kept);
   EXPECT_EQ(nowhere.tried.size(), 3u);
-  EXPECT_FALSE(WriteRecoveryFile(label_file_, {}).kept) << "nothing to keep";
+  EXPECT_FALSE(WriteRecoveryFile(label_file_, {}, Fbb515Codec()).kept) << "nothing to keep";
 }
 
 TEST_F(RecoveryFileTest, OffersTheFilesOfEveryPlaceOldestFirstAndSetsDamagedOnesAside) {
@@ -316,13 +335,14 @@ TEST_F(RecoveryFileTest, OffersTheFilesOfEveryPlaceOldestFirstAndSetsDamagedOnes
   };
   std::string state_name = label_file_.path + ".vorrand-recovery";
   std::replace(state_name.begin(), state_name.end(), '/', '%');
-  const std::string file_bytes = EncodeRecoveryFile({label_file_, change("second")});
+  const std::string file_bytes = EncodeRecoveryFile({label_file_, change("second")}, Fbb515Codec());
   tree_.Write("STATE/vorrand/" + state_name + "-0000000000000000002-7", file_bytes);
   tree_.Write("FBB/YAPPLBL.SYS.vorrand-recovery-0000000000000000001-9",
-              EncodeRecoveryFile({label_file_, change("first")}));
+              EncodeRecoveryFile({label_file_, change("first")}, Fbb515Codec()));
   tree_.Write("FBB/YAPPLBL.SYS.vorrand-recovery-0000000000000000003-8", "cut");
   tree_.Write("FBB/YAPPLBL.SYS.vorrand-recovery-0000000000000000004-8",
-              EncodeRecoveryFile({HostFilePath{"/elsewhere/YAPPLBL.SYS"}, change("foreign")}));
+              EncodeRecoveryFile({HostFilePath{"/elsewhere/YAPPLBL.SYS"}, change("foreign")},
+                                 Fbb515Codec()));
   tree_.Write("FBB/YAPPLBL.SYS.vorrand-recovery-0000000000000000000-1.damaged", "set aside");
 
   LabelList labels;
@@ -341,8 +361,9 @@ TEST_F(RecoveryFileTest, OffersTheFilesOfEveryPlaceOldestFirstAndSetsDamagedOnes
   EXPECT_TRUE(FilesIn(tree_, "STATE/vorrand").empty()) << "N removes the second";
   const std::vector<std::string> windows = screen_.WindowTexts();
   const auto shown = [&](const std::string& text) {
-    return std::any_of(windows.begin(), windows.end(),
-                       [&](const std::string& window) { return window.find(text) != std::string::npos; });
+    return std::any_of(windows.begin(), windows.end(), [&](const std::string& window) {
+      return window.find(text) != std::string::npos;
+    });
   };
   EXPECT_TRUE(shown("Damaged recovery file set aside: ")) << testing::PrintToString(windows);
   EXPECT_TRUE(shown("Recovery file of another label file set aside: "))

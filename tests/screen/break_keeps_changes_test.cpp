@@ -69,9 +69,9 @@ int QuitSaving(PtyTerminal& vt) {
 
 // A BBS whose A.ZIP and B.ZIP are labelled "Alpha" and "Beta".
 std::unique_ptr<BbsFixture> TwoLabelledFiles() {
-  auto bbs = std::make_unique<BbsFixture>(
-      InitValues{},
-      RecordBytes("C:\\FILES\\A.ZIP", "Alpha") + RecordBytes("C:\\FILES\\B.ZIP", "Beta"));
+  auto bbs =
+      std::make_unique<BbsFixture>(InitValues{}, RecordBytes("C:\\FILES\\A.ZIP", "Alpha") +
+                                                     RecordBytes("C:\\FILES\\B.ZIP", "Beta"));
   bbs->WriteFile("C:\\FILES\\A.ZIP", "A");
   bbs->WriteFile("C:\\FILES\\B.ZIP", "B");
   return bbs;

@@ -29,8 +29,8 @@ TEST(CollidingNamesScreenTest, DeleteOnTheSecondRowDeletesTheSecondFile) {
   ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
   ASSERT_TRUE(vt->WaitUntilReady()) << "the page drawn whole";
   // Rows 3 and 4 of the screen hold "." and "..".
-  EXPECT_EQ(vt->Text(5, 2, 13), "BAD?~2026.TX");
-  EXPECT_EQ(vt->Text(6, 2, 13), "BAD?~6795.TX");
+  EXPECT_EQ(vt->Text(5, 2, 13), "BAD?~2/6.TXT");
+  EXPECT_EQ(vt->Text(6, 2, 13), "BAD?~6/5.TXT");
   EXPECT_NE(vt->Row(5).find("first file"), std::string::npos) << vt->ScreenText();
   EXPECT_NE(vt->Row(6).find("second file"), std::string::npos) << vt->ScreenText();
 
@@ -39,7 +39,7 @@ TEST(CollidingNamesScreenTest, DeleteOnTheSecondRowDeletesTheSecondFile) {
   vt->SendKeys({"y"});
   ASSERT_TRUE(vt->WaitUntilReady()) << "the file deleted and the page drawn again";
   // The first file keeps its row, its name and its label.
-  EXPECT_EQ(vt->Text(5, 2, 13), "BAD?~2026.TX");
+  EXPECT_EQ(vt->Text(5, 2, 13), "BAD?~2/6.TXT");
   EXPECT_NE(vt->Row(5).find("first file"), std::string::npos) << vt->ScreenText();
   EXPECT_EQ(vt->Text(6, 2, 13), "            ");
   EXPECT_FALSE(fs::exists(bbs.tree().Path("FILES/bad\xF4.txt")));

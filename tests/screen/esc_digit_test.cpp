@@ -51,7 +51,7 @@ TEST(EscDigitTest, EscThenAnotherKeyCancelsAtOnceAndTheKeyActs) {
   std::unique_ptr<PtyTerminal> vt = SendDialogForAll(bbs);
   vt->SendKeys({"Esc"});
   EXPECT_TRUE(vt->WaitUntilWaitingForKey());  // within the Esc's second
-  vt->SendKeys({"Down"});  // cancels the dialog, then moves the bar to B.ZIP
+  vt->SendKeys({"Down"});                     // cancels the dialog, then moves the bar to B.ZIP
   EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->ScreenText().find("Sending:"), std::string::npos);
   EXPECT_EQ(vt->CellColour(6, 2), (Colour{1, 2}));  // the bar on B.ZIP
@@ -77,7 +77,7 @@ TEST(EscDigitTest, EscAndAnotherDigitIsARefusedFunctionKeyInAForm) {
   EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   vt.SendKeys({"Esc"});
   EXPECT_TRUE(vt.WaitUntilWaitingForKey());  // within the Esc's second
-  vt.SendKeys({"5"});  // F5: refused, the form goes on
+  vt.SendKeys({"5"});                        // F5: refused, the form goes on
   EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   EXPECT_EQ(vt.Bells(), 1);
   EXPECT_EQ(vt.ScreenText().find("END="), std::string::npos);

@@ -2,8 +2,8 @@
 // ahead as well as behind (a clock set back since it was made), was left by
 // a program that ended without removing it: the send takes its place at once
 // instead of waiting for it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <ctime>

@@ -57,7 +57,8 @@ TEST(ImportOnReleaseTest, EachPostReachesABbsThatImportsAsTheLockGoesOnce) {
   EXPECT_NE(vt->Output().find("ORBIT.TXT sent to ALL"), std::string::npos) << vt->ScreenText();
 
   // What the BBS took, and what mail.in still holds for it.
-  const std::string posted = bbs.tree().Read("imported") + bbs.tree().Read("var/ax25/fbb/mail/mail.in");
+  const std::string posted =
+      bbs.tree().Read("imported") + bbs.tree().Read("var/ax25/fbb/mail/mail.in");
   EXPECT_EQ(Count(posted, "go_7+. 001 of 001 keps.zip"), 1) << posted;
   EXPECT_EQ(Count(posted, "go_7+. 001 of 001 orbit.txt"), 1) << posted;
   EXPECT_FALSE(bbs.tree().Exists("var/ax25/fbb/mail/mail.lck"));

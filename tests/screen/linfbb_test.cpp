@@ -26,8 +26,8 @@ std::string Trimmed(std::string text) {
 
 TEST(LinFbbScreenTest, ShowsLinFbbsLabelsAndSavesAnEditAndANewLabelInItsLayout) {
   const std::array<char, 24> free = {'f', 'r', 'e', 'e', '\x01'};
-  const std::string keps = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip",
-                                             "Keplerian elements", "F6FBB", 1234, 1'600'000'000, free);
+  const std::string keps = LinFbbRecordBytes(
+      kRecordSize, "C:\\yapp\\keps.zip", "Keplerian elements", "F6FBB", 1234, 1'600'000'000, free);
   const std::string gone = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\gone.zip", "no file", "F6FBB");
   LinFbbFixture bbs(keps + std::string(kRecordSize, '\0') + gone);
   bbs.WriteYappFile("keps.zip", "keps");
@@ -84,8 +84,8 @@ std::string OnlyFileIn(const std::string& host_dir) {
 
 TEST(LinFbbScreenTest, CopiesMovesAndTouchesKeepTheRecordsInLinFbbsLayout) {
   const std::array<char, 24> free = {'k', 'e', 'p', 't'};
-  const std::string keps = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps", "F6FBB",
-                                             55, 1'500'000'000, free);
+  const std::string keps = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps", "F6FBB", 55,
+                                             1'500'000'000, free);
   const std::string orbit = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\orbit.txt", "Orbit", "F1AAA",
                                               66, 1'400'000'000, free);
   LinFbbFixture bbs(orbit + keps);
@@ -119,8 +119,7 @@ TEST(LinFbbScreenTest, CopiesMovesAndTouchesKeepTheRecordsInLinFbbsLayout) {
   EXPECT_EQ(vt->WaitForExit(30000), 0);
   const std::int64_t after = std::time(nullptr);
 
-  const std::vector<LinFbbRecordFields> records =
-      LinFbbRecordsOf(bbs.ReadLabelFile(), kRecordSize);
+  const std::vector<LinFbbRecordFields> records = LinFbbRecordsOf(bbs.ReadLabelFile(), kRecordSize);
   ASSERT_EQ(records.size(), 3u);
   // The copy: a record of its own, named as the host spells the new file.
   EXPECT_EQ(records[0].path, "C:\\yapp\\Copies\\" + OnlyFileIn(bbs.YappDir() + "/Copies"));

@@ -40,8 +40,8 @@ class RecoveryNowhereTest : public testing::Test {
   // takes the label directory away and quits with Y; the exit status.
   int EditAndFailTheSave(const std::string& tmpdir) {
     PtyOptions options;
-    options.env = bbs_.Env({"XDG_STATE_HOME=" + bbs_.tree().Path("NOT-A-DIRECTORY"),
-                            "TMPDIR=" + tmpdir});
+    options.env =
+        bbs_.Env({"XDG_STATE_HOME=" + bbs_.tree().Path("NOT-A-DIRECTORY"), "TMPDIR=" + tmpdir});
     options.cwd = bbs_.tree().root();
     vt_ = std::make_unique<PtyTerminal>(
         "/bin/sh",

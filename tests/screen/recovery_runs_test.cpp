@@ -14,6 +14,7 @@
 #include "labels/label_file.h"
 #include "labels/label_list.h"
 #include "labels/label_recovery.h"
+#include "labels/record_codec.h"
 #include "support/bbs_fixture.h"
 #include "support/label_records.h"
 #include "support/pty_terminal.h"
@@ -50,9 +51,9 @@ std::vector<std::string> RecoveryNames(BbsFixture& bbs) {
 }
 
 std::unique_ptr<BbsFixture> TwoLabelledFiles() {
-  auto bbs = std::make_unique<BbsFixture>(
-      InitValues{},
-      RecordBytes("C:\\FILES\\A.ZIP", "Alpha") + RecordBytes("C:\\FILES\\B.ZIP", "Beta"));
+  auto bbs =
+      std::make_unique<BbsFixture>(InitValues{}, RecordBytes("C:\\FILES\\A.ZIP", "Alpha") +
+                                                     RecordBytes("C:\\FILES\\B.ZIP", "Beta"));
   bbs->WriteFile("C:\\FILES\\A.ZIP", "A");
   bbs->WriteFile("C:\\FILES\\B.ZIP", "B");
   return bbs;
@@ -213,9 +214,10 @@ TEST(RecoveryRunsTest, AFileWhoseLabelHoldsAControlByteIsNeverApplied) {
   change.kind = LabelChange::Kind::kSetLabel;
   change.path = "C:\\FILES\\A.ZIP";
   change.record = MakeRecord("C:\\FILES\\A.ZIP", "Al\x1b[2Jpha", 1);
-  bbs.tree().Write(std::string("FBB/SYSTEM/") + kRecoveryPrefix + "-0000000000000000001-1",
-                   EncodeRecoveryFile({HostFilePath{bbs.HostOf("C:\\FBB\\SYSTEM\\YAPPLBL.SYS")},
-                                       {change}}));
+  bbs.tree().Write(
+      std::string("FBB/SYSTEM/") + kRecoveryPrefix + "-0000000000000000001-1",
+      EncodeRecoveryFile({HostFilePath{bbs.HostOf("C:\\FBB\\SYSTEM\\YAPPLBL.SYS")}, {change}},
+                         Fbb515Codec()));
 
   // Whatever comes first is answered as a sysop who wants the changes would.
   auto vt = bbs.Start();

@@ -95,7 +95,8 @@ TEST_F(RecoveryTest, AHangUpKeepsTheChangesAndTheNextRunAppliesThemOnYes) {
   EXPECT_EQ(Labels(bbs_.ReadLabelFile()),
             (std::vector<std::string>{"C:\\FILES\\A.ZIP=Alpha!", "C:\\FILES\\B.ZIP=Beta",
                                       "C:\\FILES\\C.ZIP=Uploaded"}));
-  EXPECT_FALSE(HasRecoveryFile(bbs_.tree().Path("FBB/SYSTEM/YAPPLBL.SYS"))) << "applied and saved: done with";
+  EXPECT_FALSE(HasRecoveryFile(bbs_.tree().Path("FBB/SYSTEM/YAPPLBL.SYS")))
+      << "applied and saved: done with";
 }
 
 TEST_F(RecoveryTest, ADroppedConnectionKeepsTheChanges) {
@@ -173,10 +174,10 @@ TEST(LinFbbRecoveryTest, KeepsTheChangesBesideYapplblDatAndSavesThemInItsLayout)
 TEST(LinFbbRecoveryTest, ReplaysCopiesMovesTouchesAndNewLabelsInLinFbbsLayout) {
   constexpr std::size_t kRecordSize = sizeof(long) == 4 ? 160 : 168;
   const std::array<char, 24> free = {'k', 'e', 'p', 't'};
-  const std::string keps = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps", "F6FBB",
-                                             55, 1'500'000'000, free);
-  const std::string orbit = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\orbit.txt", "Orbit",
-                                              "F1AAA", 66, 1'400'000'000, free);
+  const std::string keps = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps", "F6FBB", 55,
+                                             1'500'000'000, free);
+  const std::string orbit = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\orbit.txt", "Orbit", "F1AAA",
+                                              66, 1'400'000'000, free);
   LinFbbFixture bbs(keps + orbit);
   bbs.WriteYappFile("keps.zip", "keps");
   bbs.WriteYappFile("notes.txt", "notes");

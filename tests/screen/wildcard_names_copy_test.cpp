@@ -60,7 +60,8 @@ TEST(WildcardNamesCopyTest, StarQuestionMarkAndTaggedNamesAreCopiedAndMovedUnder
   ASSERT_EQ(vt->Text(7, 2, 7), "Q?.TXT") << vt->ScreenText();
   const auto tag_all = [&] {
     // From wherever the bar is, up to the first row.
-    vt->SendKeys({"Up", "Up", "Up", "Up", "Space", "Down", "Down", "Down", "Space", "Down", "Space"});
+    vt->SendKeys(
+        {"Up", "Up", "Up", "Up", "Space", "Down", "Down", "Down", "Space", "Down", "Space"});
     ASSERT_TRUE(vt->WaitUntilReady());
   };
 
@@ -89,9 +90,9 @@ TEST(WildcardNamesCopyTest, StarQuestionMarkAndTaggedNamesAreCopiedAndMovedUnder
   EXPECT_EQ(vt->WaitForExit(), 0);
   std::vector<std::string> saved = Labels(bbs.ReadLabelFile());
   std::sort(saved.begin(), saved.end());
-  EXPECT_EQ(saved, (std::vector<std::string>{
-                       "C:\\DEST\\*STAR.TXT=starred", "C:\\DEST\\Q?.TXT=quest",
-                       "C:\\MOVED\\*STAR.TXT=starred", "C:\\MOVED\\Q?.TXT=quest"}));
+  EXPECT_EQ(saved,
+            (std::vector<std::string>{"C:\\DEST\\*STAR.TXT=starred", "C:\\DEST\\Q?.TXT=quest",
+                                      "C:\\MOVED\\*STAR.TXT=starred", "C:\\MOVED\\Q?.TXT=quest"}));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // A small FBB 5.15 BBS in a temporary tree for whole-program runs (see
-// bbs_tree.h for what it shares with the LinFBB one): drive C is the tree, the FBB directory C:\FBB with its INIT.SRV, the label directory
-// C:\FBB\SYSTEM\ (YAPPLBL.SYS), the file area C:\FILES\ and the mail-import
-// file C:\FBB\MAIL\MAIL.IN.
+// bbs_tree.h for what it shares with the LinFBB one): drive C is the tree, the FBB directory C:\FBB
+// with its INIT.SRV, the label directory C:\FBB\SYSTEM\ (YAPPLBL.SYS), the file area C:\FILES\ and
+// the mail-import file C:\FBB\MAIL\MAIL.IN.
 
 #include <map>
 #include <memory>

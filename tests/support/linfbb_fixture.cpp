@@ -27,7 +27,9 @@ std::int64_t GetLong(std::string_view bytes, std::size_t at, std::size_t width) 
   return static_cast<std::int64_t>(bits);
 }
 
-std::string TextOf(std::string_view field) { return std::string(field.substr(0, field.find('\0'))); }
+std::string TextOf(std::string_view field) {
+  return std::string(field.substr(0, field.find('\0')));
+}
 
 }  // namespace
 
@@ -75,9 +77,10 @@ std::string LinFbbFixture::ImportPath() const { return tree().Path(kMail) + "/ma
 std::string LinFbbFixture::ConfText(std::string_view extra_conf) const {
   return "#\n# FBB Set-up file\n#\nversion = FBB7.0.11\n\n# Callsign of BBS\ncallsign = "
          "F6XYZ.FRPA.FRA.EU\n\nssid = 1\nsysop = F6XYZ\n\n"
-         "data = " + DataDir() + "\nconfig = " + tree().Path("etc/ax25/fbb") +
-         "\nfbbdos = *,*," + DiskC() + ",*,*,*,*,*\nyapp = " + YappDir() +
-         "\nimport = " + ImportPath() + "\n" + std::string(extra_conf);
+         "data = " +
+         DataDir() + "\nconfig = " + tree().Path("etc/ax25/fbb") + "\nfbbdos = *,*," + DiskC() +
+         ",*,*,*,*,*\nyapp = " + YappDir() + "\nimport = " + ImportPath() + "\n" +
+         std::string(extra_conf);
 }
 
 void LinFbbFixture::WriteConf(std::string_view text) const { tree().Write(kConf, text); }
