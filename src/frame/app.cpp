@@ -205,7 +205,7 @@ BrowserCommands MakeCommands(Program& program) {
       WriteToStandardError(KeptLines(*kept));
     }
   });
-  program.recovered = OfferRecovery(screen, program.label_host, program.labels).applied;
+  OfferRecovery(screen, program.label_host, program.labels, program.recovered);
   if (!program.recovered.empty()) program.view.dirty = true;
   ScanDirectory(screen, dos, program.labels, program.view, program.list);
   DrawFixedScreen(screen);

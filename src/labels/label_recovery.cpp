@@ -312,7 +312,8 @@ void RemoveRecoveryFiles(const std::vector<HostFilePath>& files) {
   for (const HostFilePath& file : files) (void)Dos::Erase(file);
 }
 
-RecoveryOffers OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& labels) {
+void OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& labels,
+                   std::vector<HostFilePath>& applied) {
   // Every place's files, by the part of their names that tells when each
   // was made.
   std::vector<std::pair<std::string, HostFilePath>> found;
@@ -325,7 +326,6 @@ RecoveryOffers OfferRecovery(Screen& screen, const HostFilePath& label_file, Lab
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  RecoveryOffers offers;
   for (const auto& [order, file] : found) {
     const std::optional<std::string> bytes = ReadWhole(file);
     if (!bytes) {
@@ -364,9 +364,8 @@ RecoveryOffers OfferRecovery(Screen& screen, const HostFilePath& label_file, Lab
     journal.insert(journal.end(), std::make_move_iterator(content->journal.begin()),
                    std::make_move_iterator(content->journal.end()));
     labels.AdoptJournal(std::move(journal));
-    offers.applied.push_back(file);
+    applied.push_back(file);
   }
-  return offers;
 }
 
 }  // namespace vorrand

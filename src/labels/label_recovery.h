@@ -80,21 +80,17 @@ RecoveryWrite WriteRecoveryFile(const HostFilePath& label_file,
 // Removes `files` (the recovery files OfferRecovery applied).
 void RemoveRecoveryFiles(const std::vector<HostFilePath>& files);
 
-// What OfferRecovery did.
-struct RecoveryOffers {
-  std::vector<HostFilePath> applied;  // the files whose changes are now in the list, in order
-};
-
 // At start-up, with `labels` just loaded from `label_file` and sorted, and
 // before the first edit: offers the recovery files of `label_file` in the
 // three places, oldest first, each with AskYesNo "Apply N label change(s)
 // of an earlier run to NAME ? [Y/N]: " (NAME the label file's name as
 // `labels` gives it). Y replays its journal (read with the list's codec)
-// through MergeJournal onto the
-// list, which takes the journal on after those already taken (so that a
-// save merges them again if the BBS writes meanwhile); the file stays until
-// the run ends well, so that a run killed before its save loses nothing. N
-// removes it. Nothing is written to the label file. Never applied, each
+// through MergeJournal onto the list, which takes the journal on after
+// those already taken (so that a save merges them again if the BBS writes
+// meanwhile), and appends the file to `applied` at once, so that a run that
+// ends at the next question keeps it in step; the file stays until the run
+// ends well, so that a run killed before its save loses nothing. N removes
+// it. Nothing is written to the label file. Never applied, each
 // with an ErrorBox that names it:
 // - a file that cannot be read: "Cannot read the recovery file FILE", and
 //   it stays;
@@ -103,6 +99,7 @@ struct RecoveryOffers {
 // - the file of another label file (one that is not the same host file):
 //   renamed with ".other-label-file" appended, "Recovery file of another
 //   label file set aside: FILE".
-RecoveryOffers OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& labels);
+void OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& labels,
+                   std::vector<HostFilePath>& applied);
 
 }  // namespace vorrand

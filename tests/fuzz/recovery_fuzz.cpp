@@ -27,6 +27,11 @@
 namespace vorrand {
 namespace {
 
+// What OfferRecovery applied.
+struct RecoveryOffers {
+  std::vector<HostFilePath> applied;
+};
+
 // Few paths, so that the journal's changes meet records of the file.
 constexpr const char* kPaths[] = {"C:\\A.ZIP", "C:\\B.ZIP", "C:\\a.zip", "C:\\FILES\\C.TXT", ""};
 constexpr char kRunName[] = "YAPPLBL.SYS.vorrand-recovery-0000000000000000001-1";
@@ -102,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool yes = (how & 0x80) != 0;
   const std::uint8_t keys[] = {static_cast<std::uint8_t>(yes ? 'y' : 'n'), 13};
   fuzz::KeyScreen screen(fuzz::FuzzInput(keys, sizeof keys));
-  const RecoveryOffers offers = OfferRecovery(screen, label_file, labels);
+  RecoveryOffers offers;
+  OfferRecovery(screen, label_file, labels, offers.applied);
   FUZZ_CHECK(screen.open_windows() == 0, "the question closes its window");
   const DosResult<HostIdentity> named = content
                                             ? Dos::Identity(content->label_file)

@@ -20,6 +20,11 @@
 namespace vorrand {
 namespace {
 
+// What OfferRecovery applied.
+struct RecoveryOffers {
+  std::vector<HostFilePath> applied;
+};
+
 using test::FileBytes;
 using test::MakeRecord;
 using test::RecordsOf;
@@ -279,7 +284,8 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
   labels.LabelCursorFirst();
   SetFieldText(labels.cursor()->record.label, "a");
   screen_.PushKeys({CharKey('y')});
-  const RecoveryOffers offers = OfferRecovery(screen_, label_file_, labels);
+  RecoveryOffers offers;
+  OfferRecovery(screen_, label_file_, labels, offers.applied);
   ASSERT_EQ(offers.applied.size(), 1u);
   EXPECT_EQ(offers.applied[0].path, write.kept->path);
   EXPECT_NE(
@@ -293,7 +299,9 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
 
   RemoveRecoveryFiles(offers.applied);
   EXPECT_TRUE(FilesIn(tree_, "FBB").empty());
-  EXPECT_TRUE(OfferRecovery(screen_, label_file_, labels).applied.empty());
+  std::vector<HostFilePath> none;
+  OfferRecovery(screen_, label_file_, labels, none);
+  EXPECT_TRUE(none.empty());
 }
 
 TEST_F(RecoveryFileTest, GoesToTheStateDirectoryAndThenTheTemporaryDirectory) {
@@ -348,7 +356,8 @@ TEST_F(RecoveryFileTest, OffersTheFilesOfEveryPlaceOldestFirstAndSetsDamagedOnes
   LabelList labels;
   labels.AppendLoaded(MakeRecord("C:\\F\\A", "a"));
   screen_.PushKeys({CharKey('y'), CharKey('n'), CharKey(' '), CharKey(' ')});
-  const RecoveryOffers offers = OfferRecovery(screen_, label_file_, labels);
+  RecoveryOffers offers;
+  OfferRecovery(screen_, label_file_, labels, offers.applied);
   ASSERT_EQ(offers.applied.size(), 1u);
   EXPECT_TRUE(offers.applied[0].path.ends_with("-0000000000000000001-9"));
   EXPECT_EQ(FieldText(labels.cursor()->record.label), "first");

@@ -111,6 +111,49 @@ TEST(RecoveryRunsTest, TwoRunsHungUpTogetherAreBothOfferedInTheOrderTheyEnded) {
   EXPECT_TRUE(RecoveryNames(bbs).empty());
 }
 
+// A run that took the first run's changes and is stopped at the question
+// for the second keeps them in its own file: the first run's file goes, so
+// that no change is offered twice.
+TEST(RecoveryRunsTest, CtrlCAtTheSecondOfferKeepsTheFirstOnceAndTheSecondAsItWas) {
+  const std::unique_ptr<BbsFixture> made = TwoLabelledFiles();
+  BbsFixture& bbs = *made;
+  {
+    auto first = StartAndEdit(bbs, 1, "1");
+    auto second = StartAndEdit(bbs, 2, "2");
+    first->Signal(SIGHUP);
+    EXPECT_EQ(first->WaitForExit(), 128 + SIGHUP);
+    second->Signal(SIGHUP);
+    EXPECT_EQ(second->WaitForExit(), 128 + SIGHUP);
+  }
+  const std::vector<std::string> before = RecoveryNames(bbs);
+  ASSERT_EQ(before.size(), 2u);
+  {
+    auto vt = bbs.Start();
+    ASSERT_TRUE(vt->WaitForText(kOffer));
+    ASSERT_TRUE(vt->WaitUntilReady());
+    vt->SendKeys({"y"});
+    ASSERT_TRUE(vt->WaitUntilReady());
+    vt->SendKeys({"Ctrl-C"});
+    EXPECT_EQ(vt->WaitForExit(), 255);
+  }
+  const std::vector<std::string> after = RecoveryNames(bbs);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(std::count(after.begin(), after.end(), before[0]), 0) << "taken into the new one";
+  EXPECT_EQ(std::count(after.begin(), after.end(), before[1]), 1) << "never answered: kept";
+
+  auto vt = bbs.Start();
+  for (int offer = 0; offer < 2; ++offer) {
+    ASSERT_TRUE(vt->WaitUntilReady());
+    ASSERT_NE(vt->ScreenText().find(kOffer), std::string::npos) << vt->ScreenText();
+    vt->SendKeys({"y"});
+  }
+  ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
+  EXPECT_EQ(QuitSaving(*vt), 0);
+  EXPECT_EQ(Labels(bbs.ReadLabelFile()),
+            (std::vector<std::string>{"C:\\FILES\\A.ZIP=Alpha1", "C:\\FILES\\B.ZIP=Beta2"}));
+  EXPECT_TRUE(RecoveryNames(bbs).empty());
+}
+
 TEST(RecoveryRunsTest, AFileCutAtAChangeIsSetAsideAndNamedNeverApplied) {
   const std::unique_ptr<BbsFixture> made = TwoLabelledFiles();
   BbsFixture& bbs = *made;
