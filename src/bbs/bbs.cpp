@@ -67,7 +67,10 @@ std::optional<Bbs> ReadBbs(BbsReport& report, BbsFailure* failure) {
   if (fbb == nullptr || *fbb == '\0') {
     const HostFilePath conf_path = FbbConfPath();
     if (Dos::HostExists(conf_path)) {
-      const std::optional<FbbConf> conf = ReadFbbConf(report, conf_path);
+      // fbb.conf names the drives, so it is read before there are any: by
+      // its host path, on the DOS view a host has without a drive map.
+      Dos before_drives(*ParseDriveMap(nullptr, nullptr));
+      const std::optional<FbbConf> conf = ReadFbbConf(report, before_drives, conf_path);
       if (!conf) return failed(BbsFailure{});
       std::optional<std::vector<DriveMapping>> drives = LinFbbDrives(report, *conf, drive_map);
       if (!drives) return failed(BbsFailure{});

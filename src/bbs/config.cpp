@@ -167,7 +167,7 @@ HostFilePath FbbConfPath() {
   return HostFilePath{kDefaultFbbConf};
 }
 
-std::optional<FbbConf> ReadFbbConf(BbsReport& report, const HostFilePath& file) {
+std::optional<FbbConf> ReadFbbConf(BbsReport& report, Dos& dos, const HostFilePath& file) {
   FbbConf conf;
   conf.file = file;
   conf.data = HostFilePath{"/var/ax25/fbb"};
@@ -176,7 +176,7 @@ std::optional<FbbConf> ReadFbbConf(BbsReport& report, const HostFilePath& file) 
   conf.fbbdos[2] = HostFilePath{"/var/ax25/fbb/fbbdos"};
 
   FbbConfReader reader(file);
-  DosResult<DosFile> opened = Dos::Open(file, /*write=*/false);
+  DosResult<DosFile> opened = FileRef::OnHost(file).Open(dos, /*write=*/false);
   if (!opened.ok()) {
     TellError(report, "Could not open: " + reader.shown());
     return std::nullopt;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/file_ref.h"
 
 namespace vorrand {
 
@@ -100,7 +101,9 @@ HostFilePath FbbConfPath();
 // (status 1): the file cannot be opened or read; a line without "=" or
 // without a key; a path (data, yapp, import, a disk of fbbdos) that is not
 // absolute; fbbdos with more than 8 disks; no callsign, or an empty one.
-[[nodiscard]] std::optional<FbbConf> ReadFbbConf(BbsReport& report, const HostFilePath& file);
+// The file is read by its host path through `dos`, whose drives play no part.
+[[nodiscard]] std::optional<FbbConf> ReadFbbConf(BbsReport& report, Dos& dos,
+                                                 const HostFilePath& file);
 
 // The drives of LinFBB: the disks of fbbdos whose directories exist, A: to
 // H: in order, then the drives of `drive_map` (VORRAND_DRIVES, nullptr or ""

@@ -116,7 +116,7 @@ bool CopyFileBlocks(Screen& screen, Dos& dos, const std::string& source_path,
   }
   // Creating the target empties it: when it is the source itself (a link, a
   // path that reaches the same file), the source would be lost.
-  const DosResult<HostIdentity> source_id = dos.Identity(source_path);
+  const DosResult<HostIdentity> source_id = source.value.Identity();
   const DosResult<HostIdentity> target_id = dos.Identity(target_path);
   if (!source_id.ok()) {
     RefuseEntry(screen, cannot_create);

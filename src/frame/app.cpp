@@ -81,12 +81,12 @@ void WriteToStandardError(const std::vector<std::string>& lines) {
 std::optional<RecoveryWrite> KeepChanges(Program& program) {
   if (program.labels.journal().empty()) {
     // Saved: the earlier runs' changes went with the save.
-    RemoveRecoveryFiles(program.recovered);
+    RemoveRecoveryFiles(program.dos, program.recovered);
     return std::nullopt;
   }
-  RecoveryWrite write =
-      WriteRecoveryFile(program.label_host, program.labels.journal(), program.labels.codec());
-  if (write.kept) RemoveRecoveryFiles(program.recovered);
+  RecoveryWrite write = WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(),
+                                          program.labels.codec());
+  if (write.kept) RemoveRecoveryFiles(program.dos, program.recovered);
   return write;
 }
 
@@ -123,7 +123,7 @@ void QuitProgram(Program& program) {
       if (failure != DosError::kNone) kept = KeepChanges(program);
     }
     // Saved, or let go by the user: the earlier runs' changes are done with.
-    if (status == 0) RemoveRecoveryFiles(program.recovered);
+    if (status == 0) RemoveRecoveryFiles(program.dos, program.recovered);
   }
   SetEndSignalAction(nullptr);
   program.labels.FreeLabelList();
@@ -205,7 +205,7 @@ BrowserCommands MakeCommands(Program& program) {
       WriteToStandardError(KeptLines(*kept));
     }
   });
-  OfferRecovery(screen, program.label_host, program.labels, program.recovered);
+  OfferRecovery(screen, dos, program.label_host, program.labels, program.recovered);
   if (!program.recovered.empty()) program.view.dirty = true;
   ScanDirectory(screen, dos, program.labels, program.view, program.list);
   DrawFixedScreen(screen);

@@ -36,7 +36,7 @@ constexpr int kSaveRounds = 8;
 
 // The label file as saving and merging reach it: its place, and the codec of
 // the list that is saved.
-struct LabelFileAt {
+struct SaveTarget {
   Dos& dos;
   const FileRef& file;
   RecordCodec& codec;
@@ -73,7 +73,7 @@ struct FileNow {
 };
 
 // nullopt when the file cannot be read.
-std::optional<FileNow> ReadWholeFile(const LabelFileAt& file, const FileFacts& facts) {
+std::optional<FileNow> ReadWholeFile(const SaveTarget& file, const FileFacts& facts) {
   DosResult<DosFile> opened = file.file.Open(file.dos, /*write=*/false);
   if (!opened.ok()) return std::nullopt;
   FileNow now;
@@ -98,7 +98,7 @@ std::optional<FileNow> ReadWholeFile(const LabelFileAt& file, const FileFacts& f
 // gone); nullopt when it is the same, gone or unreadable. A new time with the
 // same bytes is no change: `seen` then takes the new facts, so that the next
 // look needs no read.
-std::optional<FileNow> ChangedSince(const LabelFileAt& file, FileSeen& seen) {
+std::optional<FileNow> ChangedSince(const SaveTarget& file, FileSeen& seen) {
   const DosResult<FileFacts> facts = file.file.Facts(file.dos);
   if (!facts.ok() || facts.value == seen.facts) return std::nullopt;
   std::optional<FileNow> now = ReadWholeFile(file, facts.value);
@@ -115,7 +115,7 @@ std::optional<FileNow> ChangedSince(const LabelFileAt& file, FileSeen& seen) {
 // bytes written. The error of a write that failed (the new file is then
 // removed).
 template <typename NextRecord>
-DosError WriteRecords(const LabelFileAt& file, DosReplacement& replacement, NextRecord next,
+DosError WriteRecords(const SaveTarget& file, DosReplacement& replacement, NextRecord next,
                       std::uint64_t* hash) {
   const std::size_t block_size = kBlockRecords * file.record_size();
   std::string buffer;  // grows up to one block
@@ -148,7 +148,7 @@ DosError WriteRecords(const LabelFileAt& file, DosReplacement& replacement, Next
 }
 
 // Records what the label file holds after this run wrote it.
-void RememberWritten(const LabelFileAt& file, std::uint64_t hash, LabelList& labels) {
+void RememberWritten(const SaveTarget& file, std::uint64_t hash, LabelList& labels) {
   LoadedFileFacts& loaded = labels.loaded();
   loaded.existed = true;
   loaded.hash = hash;
@@ -278,7 +278,7 @@ void LoadLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, LabelLis
 SaveResult SaveLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, LabelList& labels,
                          DosError* failure, const SaveStageObserver& at_stage) {
   RecordCodec& codec = labels.codec();
-  const LabelFileAt file{dos, spec.file, codec};
+  const SaveTarget file{dos, spec.file, codec};
   const auto stage = [&at_stage](SaveStage reached, int round) {
     if (at_stage) at_stage(reached, round);
   };

@@ -162,16 +162,16 @@ bool IsRunSuffix(std::string_view rest) {
          std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool WriteWhole(const HostFilePath& place, std::string_view bytes) {
-  DosResult<DosReplacement> replacement = Dos::BeginReplace(place);
+bool WriteWhole(Dos& dos, const HostFilePath& place, std::string_view bytes) {
+  DosResult<DosReplacement> replacement = FileRef::OnHost(place).BeginReplace(dos);
   if (!replacement.ok()) return false;
   if (replacement.value.file().Write(bytes) != DosError::kNone) return false;
   return replacement.value.Commit() == DosError::kNone;
 }
 
 // The whole file at `place`; nullopt when it cannot be read.
-std::optional<std::string> ReadWhole(const HostFilePath& place) {
-  DosResult<DosFile> opened = Dos::Open(place, /*write=*/false);
+std::optional<std::string> ReadWhole(Dos& dos, const HostFilePath& place) {
+  DosResult<DosFile> opened = FileRef::OnHost(place).Open(dos, /*write=*/false);
   if (!opened.ok()) return std::nullopt;
   std::string bytes;
   std::string block(kReadBlock, '\0');
@@ -185,10 +185,10 @@ std::optional<std::string> ReadWhole(const HostFilePath& place) {
 }
 
 // Whether `a` and `b` name one label file.
-bool SameLabelFile(const HostFilePath& a, const HostFilePath& b) {
+bool SameLabelFile(const Dos& dos, const HostFilePath& a, const HostFilePath& b) {
   if (a.path == b.path) return true;
-  const DosResult<HostIdentity> x = Dos::Identity(a);
-  const DosResult<HostIdentity> y = Dos::Identity(b);
+  const DosResult<HostIdentity> x = FileRef::OnHost(a).Identity(dos);
+  const DosResult<HostIdentity> y = FileRef::OnHost(b).Identity(dos);
   return x.ok() && y.ok() && x.value == y.value;
 }
 
@@ -286,7 +286,7 @@ std::optional<RecoveryContent> DecodeRecoveryFile(std::string_view bytes, Record
   return content;
 }
 
-RecoveryWrite WriteRecoveryFile(const HostFilePath& label_file,
+RecoveryWrite WriteRecoveryFile(Dos& dos, const HostFilePath& label_file,
                                 const std::vector<LabelChange>& journal, const RecordCodec& codec) {
   RecoveryWrite write;
   if (journal.empty()) return write;
@@ -296,11 +296,11 @@ RecoveryWrite WriteRecoveryFile(const HostFilePath& label_file,
     const HostFilePath file = Dos::Beside(places[i], RunSuffix());
     write.tried.push_back(file);
     if (i > 0 && Dos::MakeDirectoriesFor(file) != DosError::kNone) continue;
-    if (!WriteWhole(file, bytes)) continue;
+    if (!WriteWhole(dos, file, bytes)) continue;
     // One file for the run: one written earlier elsewhere would offer its
     // changes again.
     for (std::size_t other = 0; other < places.size(); ++other) {
-      if (other != i) (void)Dos::Erase(Dos::Beside(places[other], RunSuffix()));
+      if (other != i) (void)FileRef::OnHost(Dos::Beside(places[other], RunSuffix())).Erase(dos);
     }
     write.kept = file;
     return write;
@@ -308,11 +308,11 @@ RecoveryWrite WriteRecoveryFile(const HostFilePath& label_file,
   return write;
 }
 
-void RemoveRecoveryFiles(const std::vector<HostFilePath>& files) {
-  for (const HostFilePath& file : files) (void)Dos::Erase(file);
+void RemoveRecoveryFiles(Dos& dos, const std::vector<HostFilePath>& files) {
+  for (const HostFilePath& file : files) (void)FileRef::OnHost(file).Erase(dos);
 }
 
-void OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& labels,
+void OfferRecovery(Screen& screen, Dos& dos, const HostFilePath& label_file, LabelList& labels,
                    std::vector<HostFilePath>& applied) {
   // Every place's files, by the part of their names that tells when each
   // was made.
@@ -327,7 +327,7 @@ void OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& la
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 
   for (const auto& [order, file] : found) {
-    const std::optional<std::string> bytes = ReadWhole(file);
+    const std::optional<std::string> bytes = ReadWhole(dos, file);
     if (!bytes) {
       constexpr std::string_view kCannotRead = "Cannot read the recovery file ";
       ErrorBox(screen, std::string(kCannotRead) +
@@ -339,7 +339,7 @@ void OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& la
       SetAside(screen, file, kDamagedSuffix, "Damaged recovery file set aside: ");
       continue;
     }
-    if (!SameLabelFile(content->label_file, label_file)) {
+    if (!SameLabelFile(dos, content->label_file, label_file)) {
       SetAside(screen, file, kOtherSuffix, "Recovery file of another label file set aside: ");
       continue;
     }
@@ -350,7 +350,7 @@ void OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& la
         std::clamp(kScreenColumns - static_cast<int>(question.size()) - 2, 1, kQuestionColumn);
     AskYesNo(screen, column, kQuestionRow, question, FrameStyle::kDouble, colours, answer);
     if (!answer) {
-      (void)Dos::Erase(file);
+      (void)FileRef::OnHost(file).Erase(dos);
       continue;
     }
     std::vector<LabelRecord> records;

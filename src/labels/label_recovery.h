@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/file_ref.h"
 #include "labels/label_list.h"
 #include "labels/record_codec.h"
 #include "screen/screen.h"
@@ -74,11 +75,11 @@ struct RecoveryWrite {
 // written whole or not at all; a second call in one run replaces the
 // first's file. Shows nothing, so that it serves after the terminal has
 // gone.
-RecoveryWrite WriteRecoveryFile(const HostFilePath& label_file,
+RecoveryWrite WriteRecoveryFile(Dos& dos, const HostFilePath& label_file,
                                 const std::vector<LabelChange>& journal, const RecordCodec& codec);
 
 // Removes `files` (the recovery files OfferRecovery applied).
-void RemoveRecoveryFiles(const std::vector<HostFilePath>& files);
+void RemoveRecoveryFiles(Dos& dos, const std::vector<HostFilePath>& files);
 
 // At start-up, with `labels` just loaded from `label_file` and sorted, and
 // before the first edit: offers the recovery files of `label_file` in the
@@ -99,7 +100,7 @@ void RemoveRecoveryFiles(const std::vector<HostFilePath>& files);
 // - the file of another label file (one that is not the same host file):
 //   renamed with ".other-label-file" appended, "Recovery file of another
 //   label file set aside: FILE".
-void OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& labels,
+void OfferRecovery(Screen& screen, Dos& dos, const HostFilePath& label_file, LabelList& labels,
                    std::vector<HostFilePath>& applied);
 
 }  // namespace vorrand

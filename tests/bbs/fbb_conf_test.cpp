@@ -28,7 +28,7 @@ class FbbConfTest : public testing::Test {
   }
   std::optional<FbbConf> TryRead(const std::string& text) {
     tree_.Write("fbb.conf", text);
-    return ReadFbbConf(report_, HostFilePath{tree_.Path("fbb.conf")});
+    return ReadFbbConf(report_, dos_, HostFilePath{tree_.Path("fbb.conf")});
   }
   // The one line of a failure.
   std::vector<std::string> FailureLines(const std::string& rest) const {
@@ -36,6 +36,7 @@ class FbbConfTest : public testing::Test {
   }
 
   test::TempTree tree_;
+  Dos dos_{{DriveMapping{'C', tree_.root()}}};
   test::LinesReport report_;
 };
 
@@ -116,14 +117,14 @@ TEST_F(FbbConfTest, AMalformedLineFailsWithOneLineNamingFileAndLine) {
     SCOPED_TRACE(c.text);
     test::LinesReport report;
     tree_.Write("fbb.conf", c.text);
-    EXPECT_FALSE(ReadFbbConf(report, HostFilePath{tree_.Path("fbb.conf")}));
+    EXPECT_FALSE(ReadFbbConf(report, dos_, HostFilePath{tree_.Path("fbb.conf")}));
     EXPECT_EQ(report.lines(), FailureLines(c.failure));
   }
 }
 
 TEST_F(FbbConfTest, AnUnreadableFileFailsNamingIt) {
   tree_.MakeDir("fbb.conf");  // a directory cannot be read as the file
-  EXPECT_FALSE(ReadFbbConf(report_, HostFilePath{tree_.Path("fbb.conf")}));
+  EXPECT_FALSE(ReadFbbConf(report_, dos_, HostFilePath{tree_.Path("fbb.conf")}));
   EXPECT_EQ(report_.lines(),
             std::vector<std::string>{"Error! - Could not open: " + tree_.Path("fbb.conf")});
 }
@@ -142,12 +143,13 @@ TEST(FbbConfPathTest, IsFbbConfWhenSetAndNotEmptyElseTheDebianPlace) {
 
 class LinFbbConfigTest : public testing::Test {
  protected:
-  FbbConf Conf() { return ReadFbbConf(report_, HostFilePath{bbs_.ConfPath()}).value(); }
+  FbbConf Conf() { return ReadFbbConf(report_, dos_, HostFilePath{bbs_.ConfPath()}).value(); }
   std::vector<DriveMapping> Drives(const FbbConf& conf, const char* drive_map = nullptr) {
     return LinFbbDrives(report_, conf, drive_map).value();
   }
 
   test::LinFbbFixture bbs_;
+  Dos dos_{{DriveMapping{'C', bbs_.tree().root()}}};
   test::LinesReport report_;
 };
 

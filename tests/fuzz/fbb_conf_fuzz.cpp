@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dir.Write("fbb.conf", text);
 
   test::LinesReport report;
-  const std::optional<FbbConf> read = ReadFbbConf(report, HostFilePath{dir.Path("fbb.conf")});
+  Dos before_drives({{'C', dir.root()}});
+  const std::optional<FbbConf> read =
+      ReadFbbConf(report, before_drives, HostFilePath{dir.Path("fbb.conf")});
   if (!read) {
     CheckFailure(report, "a bad fbb.conf");
     return 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/file_ref.h"
 #include "fuzz/fuzz_support.h"
 #include "labels/label_file.h"
 #include "labels/label_list.h"
@@ -108,12 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t keys[] = {static_cast<std::uint8_t>(yes ? 'y' : 'n'), 13};
   fuzz::KeyScreen screen(fuzz::FuzzInput(keys, sizeof keys));
   RecoveryOffers offers;
-  OfferRecovery(screen, label_file, labels, offers.applied);
+  OfferRecovery(screen, dos, label_file, labels, offers.applied);
   FUZZ_CHECK(screen.open_windows() == 0, "the question closes its window");
   const DosResult<HostIdentity> named = content
-                                            ? Dos::Identity(content->label_file)
+                                            ? FileRef::OnHost(content->label_file).Identity(dos)
                                             : DosResult<HostIdentity>{{}, DosError::kFileNotFound};
-  const DosResult<HostIdentity> this_file = Dos::Identity(label_file);
+  const DosResult<HostIdentity> this_file = FileRef::OnHost(label_file).Identity(dos);
   const bool foreign = content && content->label_file.path != label_file.path &&
                        !(named.ok() && this_file.ok() && named.value == this_file.value);
   if (!content || foreign) {

@@ -220,7 +220,8 @@ TEST(RecoveryJournalTest, KeepsLinFbbsFieldsOfEveryRecordOnlyInAJournalOfYapplbl
 
 class RecoveryFileTest : public testing::Test {
  protected:
-  RecoveryFileTest() : label_file_{tree_.Path("FBB/YAPPLBL.SYS")} {
+  RecoveryFileTest()
+      : label_file_{tree_.Path("FBB/YAPPLBL.SYS")}, dos_({DriveMapping{'C', tree_.root()}}) {
     tree_.Write("FBB/YAPPLBL.SYS", "");
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr) saved_state_ = state;
@@ -244,6 +245,7 @@ class RecoveryFileTest : public testing::Test {
 
   test::TempTree tree_;
   HostFilePath label_file_;
+  Dos dos_;
   std::optional<std::string> saved_state_;
   std::optional<std::string> saved_temp_;
   test::MemoryScreen screen_;
@@ -269,7 +271,8 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
   earlier.LabelCursorFirst();
   earlier.SetLabel(earlier.cursor(), "a edited");
   earlier.Remove(earlier.cursor()->next);
-  const RecoveryWrite write = WriteRecoveryFile(label_file_, earlier.journal(), earlier.codec());
+  const RecoveryWrite write =
+      WriteRecoveryFile(dos_, label_file_, earlier.journal(), earlier.codec());
   ASSERT_TRUE(write.kept);
   EXPECT_EQ(write.tried.size(), 1u);
   const std::vector<std::string> names = FilesIn(tree_, "FBB");
@@ -285,7 +288,7 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
   SetFieldText(labels.cursor()->record.label, "a");
   screen_.PushKeys({CharKey('y')});
   RecoveryOffers offers;
-  OfferRecovery(screen_, label_file_, labels, offers.applied);
+  OfferRecovery(screen_, dos_, label_file_, labels, offers.applied);
   ASSERT_EQ(offers.applied.size(), 1u);
   EXPECT_EQ(offers.applied[0].path, write.kept->path);
   EXPECT_NE(
@@ -297,17 +300,17 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
   EXPECT_TRUE(SameJournal(labels.journal(), earlier.journal()));
   EXPECT_EQ(FilesIn(tree_, "FBB"), names) << "kept until the run ends well";
 
-  RemoveRecoveryFiles(offers.applied);
+  RemoveRecoveryFiles(dos_, offers.applied);
   EXPECT_TRUE(FilesIn(tree_, "FBB").empty());
   std::vector<HostFilePath> none;
-  OfferRecovery(screen_, label_file_, labels, none);
+  OfferRecovery(screen_, dos_, label_file_, labels, none);
   EXPECT_TRUE(none.empty());
 }
 
 TEST_F(RecoveryFileTest, GoesToTheStateDirectoryAndThenTheTemporaryDirectory) {
   // A label file in a directory that is gone cannot have its file beside it.
   const HostFilePath gone{tree_.Path("GONE/YAPPLBL.SYS")};
-  const RecoveryWrite in_state = WriteRecoveryFile(gone, SomeJournal(), Fbb515Codec());
+  const RecoveryWrite in_state = WriteRecoveryFile(dos_, gone, SomeJournal(), Fbb515Codec());
   ASSERT_TRUE(in_state.kept);
   ASSERT_EQ(in_state.tried.size(), 2u);
   std::string name = gone.path + ".vorrand-recovery-";
@@ -317,7 +320,7 @@ TEST_F(RecoveryFileTest, GoesToTheStateDirectoryAndThenTheTemporaryDirectory) {
   // A state directory that cannot be made leaves the temporary directory.
   tree_.Write("NOT-A-DIRECTORY", "");
   ::setenv("XDG_STATE_HOME", tree_.Path("NOT-A-DIRECTORY").c_str(), 1);
-  const RecoveryWrite in_temp = WriteRecoveryFile(gone, SomeJournal(), Fbb515Codec());
+  const RecoveryWrite in_temp = WriteRecoveryFile(dos_, gone, SomeJournal(), Fbb515Codec());
   ASSERT_TRUE(in_temp.kept);
   ASSERT_EQ(in_temp.tried.size(), 3u);
   EXPECT_TRUE(
@@ -327,10 +330,10 @@ TEST_F(RecoveryFileTest, GoesToTheStateDirectoryAndThenTheTemporaryDirectory) {
 
   // Nowhere: every place tried, none kept.
   ::setenv("TMPDIR", tree_.Path("NOT-A-DIRECTORY/TMP").c_str(), 1);
-  const RecoveryWrite nowhere = WriteRecoveryFile(gone, SomeJournal(), Fbb515Codec());
+  const RecoveryWrite nowhere = WriteRecoveryFile(dos_, gone, SomeJournal(), Fbb515Codec());
   EXPECT_FALSE(nowhere.kept);
   EXPECT_EQ(nowhere.tried.size(), 3u);
-  EXPECT_FALSE(WriteRecoveryFile(label_file_, {}, Fbb515Codec()).kept) << "nothing to keep";
+  EXPECT_FALSE(WriteRecoveryFile(dos_, label_file_, {}, Fbb515Codec()).kept) << "nothing to keep";
 }
 
 TEST_F(RecoveryFileTest, OffersTheFilesOfEveryPlaceOldestFirstAndSetsDamagedOnesAside) {
@@ -357,7 +360,7 @@ TEST_F(RecoveryFileTest, OffersTheFilesOfEveryPlaceOldestFirstAndSetsDamagedOnes
   labels.AppendLoaded(MakeRecord("C:\\F\\A", "a"));
   screen_.PushKeys({CharKey('y'), CharKey('n'), CharKey(' '), CharKey(' ')});
   RecoveryOffers offers;
-  OfferRecovery(screen_, label_file_, labels, offers.applied);
+  OfferRecovery(screen_, dos_, label_file_, labels, offers.applied);
   ASSERT_EQ(offers.applied.size(), 1u);
   EXPECT_TRUE(offers.applied[0].path.ends_with("-0000000000000000001-9"));
   EXPECT_EQ(FieldText(labels.cursor()->record.label), "first");
