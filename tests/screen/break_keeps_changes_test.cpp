@@ -60,8 +60,8 @@ std::unique_ptr<PtyTerminal> StartApplying(BbsFixture& bbs, int* offers) {
 // F10, and Y when asked to save; the exit status.
 int QuitSaving(PtyTerminal& vt) {
   vt.SendKeys({"F10"});
-  EXPECT_TRUE(vt.WaitUntilReady() || !vt.Running());
-  if (vt.Running() && vt.ScreenText().find("Data has been updated") != std::string::npos) {
+  // Ready again: the question is up; else the run has ended.
+  if (vt.WaitUntilReady() && vt.ScreenText().find("Data has been updated") != std::string::npos) {
     vt.SendKeys({"y"});
   }
   return vt.WaitForExit();

@@ -277,9 +277,9 @@ TEST(RecoveryRunsTest, AFileWhoseLabelHoldsAControlByteIsNeverApplied) {
   }
   ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
   ASSERT_TRUE(vt->WaitUntilReady());
+  // F10 asks to save only when something was applied; else the run ends.
   vt->SendKeys({"F10"});
-  EXPECT_TRUE(vt->WaitUntilReady() || !vt->Running());
-  if (vt->Running() && vt->ScreenText().find("Data has been updated") != std::string::npos) {
+  if (vt->WaitUntilReady() && vt->ScreenText().find("Data has been updated") != std::string::npos) {
     vt->SendKeys({"y"});
   }
   EXPECT_EQ(vt->WaitForExit(), 0);
