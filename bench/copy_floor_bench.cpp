@@ -20,6 +20,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -258,10 +260,16 @@ void TerminalRows(const fs::path& root, const std::vector<std::pair<std::string,
   char buffer[65536];
   while (next_row < rows.size()) {
     pollfd pollers[3] = {{fd, POLLIN, 0}, {request_fds[0], POLLIN, 0}, {pipe_fds[0], POLLIN, 0}};
-    if (::poll(pollers, 3, 600'000) <= 0) break;
+    const int ready = ::poll(pollers, 3, 600'000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     if (pollers[0].revents != 0) {
       const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got <= 0) break;
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) {
+        std::printf("reading the terminal: %s\n", got < 0 ? std::strerror(errno) : "its end");
+        break;
+      }
       terminal += static_cast<std::size_t>(got);
       continue;  // the terminal first, so that a count sees all that came
     }
