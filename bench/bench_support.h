@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "labels/label_file.h"
@@ -35,6 +37,44 @@ using Clock = std::chrono::steady_clock;
 
 inline double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The median of `values` (the upper one of the middle two for an even count).
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The load averages of the machine as /proc/loadavg gives them ("7.46 4.73
+// 1.98"): printed beside figures taken on a shared machine.
+inline std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// The CPUs this process may run on, in ascending order.
+inline std::vector<int> AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+// Limits the calling thread (and what it starts or execs later) to `cpus`,
+// as taskset does; nothing when `cpus` is empty.
+inline void PinTo(const std::vector<int>& cpus) {
+  if (cpus.empty()) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int cpu : cpus) CPU_SET(cpu, &set);
+  if (::sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
 }
 
 // Runs a command to its end; its time in ms.
@@ -161,6 +201,35 @@ inline std::size_t ListAndStat(const fs::path& directory) {
   return count;
 }
 
+// The floor of a directory scan on `threads` threads: the entries listed
+// with readdir, then given to stat in `threads` equal shares side by side
+// (the threads are started and joined within the time). The count of
+// entries.
+inline std::size_t ListAndStatOnThreads(const fs::path& directory, unsigned threads) {
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return 0;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) names.emplace_back(entry->d_name);
+  const int dir_fd = dirfd(listing);
+  std::vector<std::size_t> counts(std::max(1u, threads), 0);
+  const auto stat_share = [&](unsigned share) {
+    const std::size_t per = (names.size() + counts.size() - 1) / counts.size();
+    const std::size_t end = std::min(names.size(), (share + 1) * per);
+    for (std::size_t i = share * per; i < end; ++i) {
+      struct stat facts;
+      if (::fstatat(dir_fd, names[i].c_str(), &facts, 0) == 0) ++counts[share];
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned share = 1; share < counts.size(); ++share) helpers.emplace_back(stat_share, share);
+  stat_share(0);
+  for (std::thread& helper : helpers) helper.join();
+  ::closedir(listing);
+  std::size_t count = 0;
+  for (const std::size_t share_count : counts) count += share_count;
+  return count;
+}
+
 // The floor of the label sort: the `count` records at `records` put in
 // ascending order of their 80 path bytes, equal paths by position, into a
 // new buffer. The order comes from std::sort of keys holding the first 32
@@ -251,10 +320,12 @@ struct ScreenRun {
 // least `screen_bytes` and then been quiet for `quiet_ms` (or has ended),
 // then sends `quit_keys` and ends it. A first run with a long `quiet_ms`
 // finds the bytes of a program's first screen; later runs wait for that many.
+// With `cpus` the program may run only on those CPUs (PinTo).
 inline ScreenRun RunToFirstScreen(const std::vector<std::string>& argv,
                                   const std::vector<std::string>& env, const fs::path& cwd,
                                   const std::string& quit_keys, int quiet_ms,
-                                  std::size_t screen_bytes = 0) {
+                                  std::size_t screen_bytes = 0,
+                                  const std::vector<int>& cpus = {}) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -267,6 +338,7 @@ inline ScreenRun RunToFirstScreen(const std::vector<std::string>& argv,
   }
   if (child == 0) {
     if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    PinTo(cpus);
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("LANG", "C.UTF-8", 1);
     for (const std::string& entry : env) {

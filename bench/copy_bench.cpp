@@ -22,9 +22,9 @@
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
 #include "commands/file_commands.h"
+#include "dos/dos.h"
 #include "labels/label_list.h"
 #include "null_screen.h"
-#include "platform/dos.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace {
 

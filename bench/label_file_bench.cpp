@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "dos/dos.h"
 #include "labels/label_file.h"
 #include "labels/label_list.h"
 #include "null_screen.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace {
 

@@ -33,10 +33,10 @@
 #include "bench_support.h"
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
+#include "dos/dos.h"
 #include "labels/label_list.h"
 #include "null_screen.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos.h"
 #include "labels/label_list.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace vorrand {
 

@@ -11,9 +11,9 @@
 
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
+#include "dos/dos.h"
 #include "labels/label_list.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace vorrand {
 

@@ -4,7 +4,7 @@
 
 #include "browser/view_state.h"
 #include "labels/label_list.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace vorrand {
 

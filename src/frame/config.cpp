@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/program_end.h"
+#include "dos/cp437.h"
+#include "dos/program_end.h"
 #include "util/text.h"
 
 namespace vorrand {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "dos/dos.h"
+#include "screen/screen.h"
 
 namespace vorrand {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "dos/cp437.h"
+#include "dos/program_end.h"
 #include "labels/label_list.h"
 #include "labels/label_merge.h"
-#include "platform/cp437.h"
-#include "platform/program_end.h"
 #include "util/boxes.h"
 #include "util/text.h"
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "dos/dos.h"
+#include "screen/screen.h"
 #include "util/calendar.h"
 
 namespace vorrand {

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "dos/dos.h"
 #include "labels/label_file.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace vorrand {
 

@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
 #include "labels/label_list.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace vorrand {
 

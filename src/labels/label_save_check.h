@@ -6,9 +6,9 @@
 
 #include <string_view>
 
+#include "dos/dos.h"
 #include "labels/label_file.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace vorrand {
 

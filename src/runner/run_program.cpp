@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/child_process.h"
-#include "platform/cp437.h"
+#include "dos/child_process.h"
+#include "dos/cp437.h"
 #include "util/boxes.h"
 
 namespace vorrand {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "dos/dos.h"
+#include "screen/screen.h"
 
 namespace vorrand {
 

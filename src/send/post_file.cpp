@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/program_end.h"
+#include "dos/program_end.h"
 #include "runner/run_program.h"
 #include "send/send.h"
 #include "util/boxes.h"

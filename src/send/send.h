@@ -8,8 +8,8 @@
 
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "dos/dos.h"
+#include "screen/screen.h"
 
 namespace vorrand {
 

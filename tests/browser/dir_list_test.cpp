@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "browser/view_state.h"
+#include "dos/dos.h"
 #include "labels/label_list.h"
-#include "platform/dos.h"
 #include "support/exchange_sorted.h"
 #include "support/memory_screen.h"
 #include "support/temp_tree.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
+#include "dos/dos_names.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos.h"
-#include "platform/dos_names.h"
 
 namespace vorrand {
 namespace {

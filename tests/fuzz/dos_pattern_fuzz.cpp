@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_names.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_names.h"
 
 namespace vorrand {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorrand;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "frame/config.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos.h"
 
 namespace vorrand {
 namespace {

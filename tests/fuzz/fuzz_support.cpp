@@ -9,8 +9,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/form_engine.h"
-#include "platform/program_end.h"
+#include "dos/program_end.h"
+#include "screen/form_engine.h"
 
 namespace vorrand::fuzz {
 

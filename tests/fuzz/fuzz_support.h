@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keys.h"
-#include "platform/screen.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
 #include "support/memory_screen.h"
 
 namespace vorrand::fuzz {

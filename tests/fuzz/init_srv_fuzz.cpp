@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "dos/dos.h"
 #include "frame/config.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos.h"
 
 namespace vorrand {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "fuzz/fuzz_support.h"
 #include "labels/label_file.h"
 #include "labels/label_list.h"
 #include "labels/label_merge.h"
 #include "labels/label_recovery.h"
-#include "platform/dos.h"
 #include "support/label_records.h"
 #include "util/text.h"
 

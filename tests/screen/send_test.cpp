@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "support/bbs_fixture.h"
 #include "support/pty_terminal.h"
 

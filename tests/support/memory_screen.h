@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace vorrand::test {
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/program_end.h"
-#include "platform/screen.h"
+#include "dos/program_end.h"
+#include "screen/screen.h"
 #include "util/boxes.h"
 
 namespace vorrand {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/program_end.h"
-#include "platform/screen.h"
+#include "dos/program_end.h"
+#include "screen/screen.h"
 #include "send/send.h"
 
 int main(int argc, char** argv) {
