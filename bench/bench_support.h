@@ -324,8 +324,7 @@ struct ScreenRun {
 inline ScreenRun RunToFirstScreen(const std::vector<std::string>& argv,
                                   const std::vector<std::string>& env, const fs::path& cwd,
                                   const std::string& quit_keys, int quiet_ms,
-                                  std::size_t screen_bytes = 0,
-                                  const std::vector<int>& cpus = {}) {
+                                  std::size_t screen_bytes = 0, const std::vector<int>& cpus = {}) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;

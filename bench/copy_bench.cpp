@@ -157,8 +157,9 @@ void BenchLargeCopy(const fs::path& root, vorrand::Dos& dos) {
     best_small_move = std::min(best_small_move, MillisecondsSince(start));
     fs::rename(root / "OUT" / "SMALL.DAT", small);
   }
-  std::printf("move of one 10 KB file    MoveEntry %8.2f ms   the 100 MB move / this   ratio %5.2f\n",
-              best_small_move, best_move / best_small_move);
+  std::printf(
+      "move of one 10 KB file    MoveEntry %8.2f ms   the 100 MB move / this   ratio %5.2f\n",
+      best_small_move, best_move / best_small_move);
   fs::remove_all(root / "OUT");
   fs::remove_all(root / "BIG");
 }
@@ -263,10 +264,9 @@ void BenchManyCopies(const fs::path& root, vorrand::Dos& dos) {
       "  destination      command   per file  /empty  |   cp per file  /empty  |"
       " per file, ratio to cp's\n");
   for (const Row& row : rows) {
-    std::printf("  %7d entries %9.2f ms %7.3f ms %6.2f  | %10.3f ms %6.2f  | %6.2f\n",
-                row.entries, row.command_ms, row.PerFile(), row.PerFile() / empty.PerFile(),
-                row.CpPerFile(), row.CpPerFile() / empty.CpPerFile(),
-                row.PerFile() / row.CpPerFile());
+    std::printf("  %7d entries %9.2f ms %7.3f ms %6.2f  | %10.3f ms %6.2f  | %6.2f\n", row.entries,
+                row.command_ms, row.PerFile(), row.PerFile() / empty.PerFile(), row.CpPerFile(),
+                row.CpPerFile() / empty.CpPerFile(), row.PerFile() / row.CpPerFile());
   }
 }
 

@@ -368,9 +368,8 @@ void SparseRow(const fs::path& root, vorrand::Dos& dos) {
       "copy of a sparse file of 4 GiB (%d MiB data)  CopyEntry %9.2f ms  cp %8.2f ms  ratio "
       "%6.2f\n      on the disk: source %.1f MiB, the copy %.1f MiB, cp's %.1f MiB%s\n",
       kSparsePieces * static_cast<int>(kSparsePieceBytes >> 20), copy_median, cp_median,
-      copy_median / cp_median,
-      DiskBytes(source) / 1048576.0, copy_disk / 1048576.0, cp_disk / 1048576.0,
-      same ? "" : "; THE COPY DIFFERS");
+      copy_median / cp_median, DiskBytes(source) / 1048576.0, copy_disk / 1048576.0,
+      cp_disk / 1048576.0, same ? "" : "; THE COPY DIFFERS");
   fs::remove_all(root / "OUT");
   fs::remove_all(root / "SPARSE");
 }

@@ -124,10 +124,10 @@ int main(int argc, char** argv) {
     // Round 0 warms the caches and finds each build's screen bytes.
     for (int round = 0; round <= kRounds; ++round) {
       const double floor = PinnedFloorMs(area, cpu_count, cpus);
-      const ScreenRun floor_program = RunToFirstScreen(
-          {self, "--floor", std::to_string(cpu_count), area.string(),
-           std::to_string(screen_bytes[0] == 0 ? 4000 : screen_bytes[0])},
-          {}, temp.path(), "", kQuietMs, screen_bytes[0], cpus);
+      const ScreenRun floor_program =
+          RunToFirstScreen({self, "--floor", std::to_string(cpu_count), area.string(),
+                            std::to_string(screen_bytes[0] == 0 ? 4000 : screen_bytes[0])},
+                           {}, temp.path(), "", kQuietMs, screen_bytes[0], cpus);
       for (std::size_t b = 0; b < binaries.size(); ++b) {
         const ScreenRun run =
             RunToFirstScreen({binaries[b]}, env, root, "\x1b[21~",

@@ -3,9 +3,9 @@
 // 200 directories, through the program's own functions, each beside its
 // floor measured in the same run: the load beside reading the file whole
 // into memory (both in this process, and each in a new process as at
-// start-up, where neither finds memory used before), the sort beside FloorSort (bench_support.h), the save
-// beside copying the file with cp and forcing it to the disk with sync (as
-// the save forces its file); and prints the memory the run took.
+// start-up, where neither finds memory used before), the sort beside FloorSort (bench_support.h),
+// the save beside copying the file with cp and forcing it to the disk with sync (as the save forces
+// its file); and prints the memory the run took.
 //
 //   label_file_bench [records...]     (default: 1000 100000 1000000)
 
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,17 @@
 #include "dos/dos.h"
 #include "labels/label_file.h"
 #include "labels/label_list.h"
+#include "labels/record_codec.h"
 #include "null_screen.h"
 #include "screen/screen.h"
 
 namespace {
+
+// YAPPLBL.SYS in C:\FBB\, as FBB 5.15's configuration names it.
+vorrand::LabelFileSpec LabelFile() {
+  return {vorrand::FileRef::OnDrives("C:\\FBB\\YAPPLBL.SYS"), vorrand::kLabelFileName,
+          std::make_shared<vorrand::Fbb515Codec>()};
+}
 
 using vorrand::bench::ReadWholeFile;
 using vorrand::bench::RunMs;
@@ -97,7 +105,7 @@ int RunOne(std::size_t count) {
       vorrand::bench::NullScreen screen;
       vorrand::LabelList labels;
       const auto start = std::chrono::steady_clock::now();
-      vorrand::LoadLabelFile(screen, dos, "C:\\FBB\\", labels);
+      vorrand::LoadLabelFile(screen, dos, LabelFile(), labels);
       return Seconds(start);
     }));
     new_reads.push_back(InNewProcess([&] {
@@ -127,14 +135,14 @@ int RunOne(std::size_t count) {
   double load_seconds = 1e18, sort_seconds = 1e18;
   for (int round = 0; round < 3; ++round) {
     auto round_start = std::chrono::steady_clock::now();
-    vorrand::LoadLabelFile(screen, dos, "C:\\FBB\\", labels);
+    vorrand::LoadLabelFile(screen, dos, LabelFile(), labels);
     load_seconds = std::min(load_seconds, Seconds(round_start));
     round_start = std::chrono::steady_clock::now();
     vorrand::SortLabelList(screen, labels);
     sort_seconds = std::min(sort_seconds, Seconds(round_start));
   }
   auto start = std::chrono::steady_clock::now();
-  const vorrand::SaveResult saved = vorrand::SaveLabelFile(screen, dos, "C:\\FBB\\", labels);
+  const vorrand::SaveResult saved = vorrand::SaveLabelFile(screen, dos, LabelFile(), labels);
   const double save_seconds = Seconds(start);
   const double total = load_seconds + sort_seconds + save_seconds;
   const long peak = PeakBytes();

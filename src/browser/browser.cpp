@@ -36,7 +36,6 @@ constexpr int kCounterWidth = 6;
 
 // Columns of a page row.
 constexpr int kNameColumn = 2;
-constexpr int kNameWidth = 12;
 constexpr int kSizeColumn = 15;
 constexpr int kSizeWidth = 6;
 constexpr int kDateColumn = 22;
@@ -54,6 +53,27 @@ void PlaceText(std::string& row, int column, std::string_view text) {
   if (start >= row.size()) return;
   const std::size_t count = std::min(text.size(), row.size() - start);
   row.replace(start, count, text.substr(0, count));
+}
+
+// True when the path row already shows `text` (cut at column 80) in its
+// colours.
+bool PathRowShows(const Screen& screen, std::string_view text) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const std::size_t at = static_cast<std::size_t>(column - 1);
+    const unsigned char ch = at < text.size() ? static_cast<unsigned char>(text[at]) : ' ';
+    if (screen.At(column, kPathRow) != Cell{ch, kPathColour}) return false;
+  }
+  return true;
+}
+
+// Writes the path row; with `when_changed`, only when it shows something
+// else, so that the bar moving between names shown whole recolours its rows
+// and writes nothing.
+void DrawPathRow(Screen& screen, const ViewState& view, bool when_changed) {
+  const std::string text = PathRowText(view);
+  if (when_changed && PathRowShows(screen, text)) return;
+  screen.Fill(1, kPathRow, kScreenColumns, ' ', kPathColour);
+  screen.Put(1, kPathRow, text, kPathColour);
 }
 
 // The longest path the view may hold with its trailing backslash.
@@ -82,8 +102,10 @@ class KeyLoop {
       const Key key = ReadKeyJoiningEscDigit(screen_);
       if (key == ScanKey(kScanF10)) {
         if (commands_.quit) {
-          commands_.quit();
-          return;
+          if (commands_.quit()) return;
+          // Back from the quit question: its box goes from the page.
+          DrawPage(screen_, view_, top_);
+          CursorBarOn(screen_, view_);
         }
         continue;
       }
@@ -238,7 +260,15 @@ class KeyLoop {
   }
 
   void Send() {
-    if (EntryOrBeep() == nullptr || !commands_.send_files) return;
+    DirEntry* entry = EntryOrBeep();
+    if (entry == nullptr) return;
+    // Only files are sent: with nothing tagged, a directory under the bar
+    // has nothing to send.
+    if (view_.tagged_count == 0 && entry->data.is_directory()) {
+      Beep(screen_);
+      return;
+    }
+    if (!commands_.send_files) return;
     commands_.send_files();
     DrawPage(screen_, view_, top_);
     CursorBarOn(screen_, view_);
@@ -368,11 +398,33 @@ std::string SizeText(std::int64_t bytes) {
   return text;
 }
 
+bool ColumnCutsName(std::string_view name) { return name.size() > kNameWidth; }
+
+std::string ColumnName(std::string_view name) {
+  if (!ColumnCutsName(name)) return std::string(name);
+  // The room left beside the mark goes mostly to the start; the end keeps a
+  // short extension whole with one character before it, which is where
+  // numbered and lettered names ("_A.MP3", "_B.MP3") differ.
+  constexpr std::size_t kRoom = kNameWidth - 1;
+  constexpr std::size_t kLeastEnd = 5, kMostEnd = 8;
+  const std::size_t dot = name.rfind('.');
+  const std::size_t extension = dot == std::string_view::npos || dot == 0 ? 0 : name.size() - dot;
+  const std::size_t end = std::clamp(extension + 1, kLeastEnd, kMostEnd);
+  return std::string(name.substr(0, kRoom - end)) + kNameCutMark +
+         std::string(name.substr(name.size() - end));
+}
+
+std::string PathRowText(const ViewState& view) {
+  const DirEntry* entry = view.CursorEntry();
+  if (entry == nullptr || !ColumnCutsName(entry->data.name)) return view.current_path;
+  return ShortenText(view.current_path + entry->data.name, kScreenColumns);
+}
+
 std::string EntryRowText(const DirEntry& entry) {
   std::string row(kScreenColumns, ' ');
   const DirData& data = entry.data;
   if (entry.tagged != 0) row[0] = '*';
-  PlaceText(row, kNameColumn, std::string_view(data.name).substr(0, kNameWidth));
+  PlaceText(row, kNameColumn, ColumnName(data.name));
   if (data.is_directory()) {
     PlaceText(row, kSizeColumn, " <DIR>");
   } else {
@@ -427,13 +479,13 @@ void DrawPage(Screen& screen, ViewState& view, DirEntry* top) {
       }
     }
   }
-  screen.Fill(1, kPathRow, kScreenColumns, ' ', kPathColour);
-  screen.Put(1, kPathRow, view.current_path, kPathColour);
+  DrawPathRow(screen, view, /*when_changed=*/false);
 }
 
 void CursorBarOn(Screen& screen, const ViewState& view) {
   if (view.cursor_row == 0) return;
   screen.Recolour(1, ScreenRowOf(view.cursor_row), kScreenColumns, kBarColour);
+  DrawPathRow(screen, view, /*when_changed=*/true);
 }
 
 void CursorBarOff(Screen& screen, const ViewState& view) {

@@ -103,8 +103,8 @@ void ScanDirectory(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
     });
     for (const ListKey& key : keys) {
       DosDirEntry& item = items[key.index];
-      list.Append(
-          DirData{item.attribute, item.packed_time, item.size, std::move(item.name), item.host_size});
+      list.Append(DirData{item.attribute, item.packed_time, item.size, std::move(item.name),
+                          item.host_size});
     }
 
     // Both lists ascend, so each lookup starts where the last one stopped and

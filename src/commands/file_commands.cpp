@@ -223,6 +223,17 @@ int QuestionColumn(std::string_view prompt) {
   return std::clamp(kScreenColumns - width, 1, kQuestionColumn);
 }
 
+// "Delete NAME ? [Y/N]: ", a name too long for the box shortened in its
+// middle, so that the box stays on the screen with the question and its
+// answer field whole, and two long names keep their different ends.
+std::string DeletePrompt(std::string_view name) {
+  constexpr std::string_view kStart = "Delete ", kEnd = " ? [Y/N]: ";
+  // The frame and the answer field take three columns besides the prompt.
+  constexpr std::size_t kPromptRoom = kScreenColumns - 3;
+  constexpr std::size_t kNameRoom = kPromptRoom - kStart.size() - kEnd.size();
+  return std::string(kStart) + ShortenText(name, kNameRoom) + std::string(kEnd);
+}
+
 }  // namespace
 
 std::vector<DirEntry*> SelectedEntries(const ViewState& view, DirList& list) {
@@ -246,8 +257,8 @@ bool IsSameDirectory(const Dos& dos, const ViewState& view, std::string_view des
 
 std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,
                                           std::string_view title) {
-  // A start value longer than the field shows its first 40 characters; the
-  // form keeps the rest, so that it is taken whole when left unchanged.
+  // A start value longer than the field is kept whole, so that it is taken
+  // whole when left unchanged; no character can be added to it.
   std::string text = view.current_path;
   if (!screen.OpenWindow(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom)) {
     return std::nullopt;
@@ -259,6 +270,8 @@ std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,
   FormSpec spec =
       OneFieldForm(kDialogFieldColumn, kDialogFieldRow, RepeatChar('!', kDestinationWidth), text,
                    kDialogFieldActive, kDialogFieldInactive, kDialogColour);
+  // The field scrolls, to take as long a directory as a record's Path holds.
+  spec.fields[0].max_length = kPathFieldSize - 1;
   const FormEnd end = screen.RunForm(spec);
   screen.CloseWindow();
   if (end == FormEnd::kEsc) return std::nullopt;
@@ -275,7 +288,7 @@ bool DeleteCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
     prompt = "Delete all tagged files? [Y/N]: ";
   } else {
     if (cursor_entry->data.is_directory()) return false;
-    prompt = Cap255("Delete " + cursor_entry->data.name + " ? [Y/N]: ");
+    prompt = DeletePrompt(cursor_entry->data.name);
   }
   bool answer = false;
   AskYesNo(screen, QuestionColumn(prompt), kQuestionRow, prompt, FrameStyle::kDouble,

@@ -19,7 +19,9 @@ namespace vorrand {
 
 // F3. Asks at column 22 of row 13 (further left when a long name would not
 // fit) "Delete all tagged files? [Y/N]: " when entries are tagged, else
-// "Delete " + name + " ? [Y/N]: ". False at once for a directory under the
+// "Delete " + name + " ? [Y/N]: ", a name too long for the screen shortened
+// in its middle (ShortenText, text.h) so that the box with its answer field
+// stays inside the 80 columns. False at once for a directory under the
 // cursor or a page without entries, and for any answer but Y; after Y,
 // DeleteEntry on each selected entry and true. The question box stays on
 // the screen for the caller's redraw.
@@ -38,8 +40,10 @@ void MoveCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, D
 void TouchCommand(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list);
 
 // The destination dialog: a saved window at columns 18 to 62, rows 12 to 14,
-// with `title` on its top line and one 40-wide field starting from the
-// current path (typed letters turn upper case). Enter gives the text with a
+// with `title` on its top line and one field of 40 positions starting from
+// the current path (typed letters turn upper case). The field scrolls
+// sideways and takes up to 79 characters, the most a record's Path holds; a
+// character past them is refused with the form's tone. Enter gives the text with a
 // backslash appended unless it ends with one ("\" for an empty text); Esc
 // gives nullopt. The window is closed either way.
 std::optional<std::string> AskDestination(Screen& screen, const ViewState& view,

@@ -54,6 +54,14 @@ void EditLabel(Screen& screen, LabelList& labels, ViewState& view) {
     Beep(screen);
     return;
   }
+  // A label for a path the Path field cannot hold could not be stored: cut
+  // to fit, the record would name no file and no scan would link it. The
+  // editor then does not open, so that no typing is lost.
+  const std::string path = view.current_path + entry->data.name;
+  if (entry->label == nullptr && path.size() >= kPathFieldSize) {
+    TimedNotice(screen, "Path too long for " + labels.file_name());
+    return;
+  }
   const int row = ScreenRowOf(view.cursor_row);
   CursorBarOff(screen, view);
 
@@ -68,18 +76,12 @@ void EditLabel(Screen& screen, LabelList& labels, ViewState& view) {
       labels.SetLabel(entry->label, text);
       view.dirty = true;
     } else {
-      const std::string path = view.current_path + entry->data.name;
-      if (path.size() >= kPathFieldSize) {
-        // Cut to fit, the record would name no file and no scan would link it.
-        TimedNotice(screen, "Path too long for " + labels.file_name());
-      } else {
-        LabelRecord record;
-        SetFieldText(record.path, path);
-        SetFieldText(record.label, text);
-        record.stamp = NowStamp();
-        entry->label = InsertSorted(labels, record);
-        view.dirty = true;
-      }
+      LabelRecord record;
+      SetFieldText(record.path, path);
+      SetFieldText(record.label, text);
+      record.stamp = NowStamp();
+      entry->label = InsertSorted(labels, record);
+      view.dirty = true;
     }
   }
 

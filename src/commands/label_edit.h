@@ -11,11 +11,13 @@ namespace vorrand {
 // Runs the one-field form at column 40 of the cursor row. Enter stores the
 // text into the entry's linked record, or creates a record at its sorted place
 // for current path + name (NowStamp, zero Reserved) and links the entry; the
-// dirty flag is set even when nothing changed. Esc changes nothing. A path
-// that would not fit the 79 characters of Path is refused with the notice
-// "Path too long for YAPPLBL.SYS". The label column of the row is redrawn
-// (the label, or "[ Orphan ]" also for "." and ".."), the bar put back and
-// the cursor hidden. On a page without entries: Beep, nothing else.
+// dirty flag is set even when nothing changed. Esc changes nothing. The
+// label column of the row is redrawn (the label, or "[ Orphan ]" also for
+// "." and ".."), the bar put back and the cursor hidden. An entry without a
+// label whose path would not fit the 79 characters of Path is refused before
+// the form opens, with the notice "Path too long for " and the label file's
+// name (YAPPLBL.SYS, yapplbl.dat); nothing else changes. On a page without
+// entries: Beep, nothing else.
 void EditLabel(Screen& screen, LabelList& labels, ViewState& view);
 
 }  // namespace vorrand

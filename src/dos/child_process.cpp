@@ -6,8 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+
+#include "dos/cp437.h"
 
 namespace vorrand {
 
@@ -44,6 +48,48 @@ ChildStart StartFailure(const std::string& host_program, int error) {
   }
 }
 
+// The most of a child's standard error read back: its last line is in it.
+constexpr long kErrorTailBytes = 4096;
+constexpr std::size_t kMostLineLength = 255;
+
+// The last line of `bytes` that holds more than blanks, as ChildEnd gives it.
+std::string LastLine(std::string_view bytes) {
+  const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; };
+  std::size_t end = bytes.size();
+  while (end > 0) {
+    const std::size_t start = bytes.rfind('\n', end - 1);
+    const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+    std::string_view line = bytes.substr(from, end - from);
+    // What a terminal shows of a line that a carriage return rewound.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (const std::size_t cr = line.rfind('\r'); cr != std::string_view::npos) {
+      line.remove_prefix(cr + 1);
+    }
+    if (std::any_of(line.begin(), line.end(), [&](char ch) { return !blank(ch); })) {
+      std::string text = Utf8ToCp437(line);
+      std::replace(text.begin(), text.end(), '\t', ' ');
+      const std::size_t first = text.find_first_not_of(' ');
+      const std::size_t last = text.find_last_not_of(' ');
+      return text.substr(first, std::min(last - first + 1, kMostLineLength));
+    }
+    if (from == 0) break;
+    end = from - 1;
+  }
+  return {};
+}
+
+// The last line of the file behind `capture`, read from its end.
+std::string LastLineOf(std::FILE* capture) {
+  if (std::fseek(capture, 0, SEEK_END) != 0) return {};
+  const long size = std::ftell(capture);
+  if (size <= 0) return {};
+  const long from = std::max(0L, size - kErrorTailBytes);
+  if (std::fseek(capture, from, SEEK_SET) != 0) return {};
+  std::string bytes(static_cast<std::size_t>(size - from), '\0');
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), capture));
+  return LastLine(bytes);
+}
+
 }  // namespace
 
 std::optional<ChildStart> StartProblem(const std::string& host_program) {
@@ -78,7 +124,8 @@ std::optional<std::string> FindProgramOnPath(std::string_view name) {
 }
 
 ChildStart RunChildProcess(const std::string& host_program,
-                           const std::vector<std::string>& arguments) {
+                           const std::vector<std::string>& arguments, ChildEnd* end) {
+  if (end != nullptr) *end = ChildEnd{};
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -88,6 +135,9 @@ ChildStart RunChildProcess(const std::string& host_program,
   // closes it unwritten (close-on-exec).
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return ChildStart::kOutOfMemory;
+  // An unlinked file, so that a child writing much never blocks on a full
+  // pipe and nothing is left behind.
+  std::FILE* const capture = end != nullptr ? std::tmpfile() : nullptr;
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -106,6 +156,9 @@ ChildStart RunChildProcess(const std::string& host_program,
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     close(report[0]);
+    if (capture != nullptr && dup2(fileno(capture), STDERR_FILENO) == STDERR_FILENO) {
+      close(fileno(capture));
+    }
     execv(host_program.c_str(), argv.data());
     const int error = errno;
     [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
@@ -131,8 +184,17 @@ ChildStart RunChildProcess(const std::string& host_program,
     if (outcome == ChildStart::kRan && waited == child && WIFSIGNALED(status)) {
       outcome = ChildStart::kInterrupted;
     }
+    if (end != nullptr && outcome == ChildStart::kRan && waited == child && WIFEXITED(status)) {
+      end->exit_status = WEXITSTATUS(status);
+    }
   }
   close(report[0]);
+  if (capture != nullptr) {
+    if (outcome == ChildStart::kRan || outcome == ChildStart::kInterrupted) {
+      end->last_error_line = LastLineOf(capture);
+    }
+    std::fclose(capture);
+  }
   for (int i = 0; i < 2; ++i) sigaction(kKeyboardSignals[i], &saved[i], nullptr);
   return outcome;
 }

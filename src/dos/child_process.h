@@ -13,7 +13,7 @@ namespace vorrand {
 
 // How a child's start went.
 enum class ChildStart : std::uint8_t {
-  kRan,                // the program started and has ended (its exit code is not collected)
+  kRan,                // the program started and has ended by itself (ChildEnd has its status)
   kInterrupted,        // the program started and a signal ended it (Ctrl-C, a kill)
   kProgramNotFound,    // its directory exists but holds no such file
   kDirectoryNotFound,  // a directory of its path does not exist
@@ -35,13 +35,26 @@ std::optional<ChildStart> StartProblem(const std::string& host_program);
 // holds a "/", or no directory holds it.
 std::optional<std::string> FindProgramOnPath(std::string_view name);
 
+// How a child that ran ended, for a caller that wants to tell why it failed.
+struct ChildEnd {
+  int exit_status = 0;  // its exit status, 0 to 255; 0 unless it ran and ended by itself
+  // The last line it wrote to its standard error that holds more than blanks,
+  // in CP437 (a carriage return inside the line keeps what follows it, as a
+  // terminal shows it; tabs become blanks; blanks at either end go), at most
+  // 255 characters; empty when it wrote none.
+  std::string last_error_line;
+};
+
 // Runs the program at `host_program` with `arguments` (the first being the
 // program's own name, as argv[0]) in the host working directory and with this
 // process's environment, and waits for it to end. While it runs, this process
 // ignores Ctrl-C and Ctrl-\ so that they reach only the child, as a shell does;
 // the child starts with the default handling of every signal. A child that a
-// signal ends gives kInterrupted: its work was cut short.
+// signal ends gives kInterrupted: its work was cut short. With `end` given,
+// the child's standard error goes to a file of its own instead of the
+// terminal (where no such file can be made, to the terminal as without
+// `end`), and `end` is filled in.
 ChildStart RunChildProcess(const std::string& host_program,
-                           const std::vector<std::string>& arguments);
+                           const std::vector<std::string>& arguments, ChildEnd* end = nullptr);
 
 }  // namespace vorrand

@@ -69,10 +69,11 @@ struct DriveMapping {
 // and a one-line description starting "VORRAND_DRIVES: " in *problem.
 std::optional<std::vector<DriveMapping>> ParseDriveMap(const char* value, std::string* problem);
 
-// A file or directory that a host configuration names (LinFBB's fbb.conf):
-// an absolute host path in the host's own spelling, used exactly as written,
-// on a drive or not. Only the DOS layer looks inside; ShownPath gives the text
-// for messages.
+// A file or directory that a host configuration names (LinFBB's fbb.conf),
+// or that Vorrand keeps beside such a file: an absolute host path in the
+// host's own spelling, used exactly as written, on a drive or not. Only the
+// DOS layer looks inside; ShownPath gives the text for messages, and a
+// FileRef (file_ref.h) reaches the file.
 struct HostFilePath {
   std::string path;
 };
@@ -309,18 +310,8 @@ class Dos {
   // only with kInvalidDrive.
   [[nodiscard]] DosResult<std::string> HostPath(std::string_view path) const;
 
-  // The calls above for a file named by its host path: no drive is involved
-  // and a new file gets exactly the spelling given. Outcomes as above;
-  // kPathNotFound when the directory that should hold the file is missing.
-  [[nodiscard]] static DosResult<DosFile> Open(const HostFilePath& path, bool write);
-  [[nodiscard]] static DosResult<DosFile> CreateNew(const HostFilePath& path);
-  [[nodiscard]] static DosResult<DosFile> AppendText(const HostFilePath& path);
-  [[nodiscard]] static DosResult<DosReplacement> BeginReplace(const HostFilePath& path);
-  [[nodiscard]] static DosError Erase(const HostFilePath& path);
-  [[nodiscard]] static DosResult<FileFacts> Facts(const HostFilePath& path);
-  [[nodiscard]] static DosResult<HostIdentity> Identity(const HostFilePath& path);
-  [[nodiscard]] ReplaceProblem CheckReplace(const HostFilePath& path);
-  [[nodiscard]] static DosResult<int> RemoveLeftOverReplacements(const HostFilePath& dir);
+  // A file named by its host path is reached through a FileRef
+  // (file_ref.h), which takes the calls above to it.
   // Whether `path` names an entry of any kind / an existing directory.
   static bool HostExists(const HostFilePath& path);
   static bool HostIsDirectory(const HostFilePath& path);
@@ -368,6 +359,21 @@ class Dos {
   static std::int64_t HostNowNs();
 
  private:
+  // The calls above for a file named by its host path, for FileRef: no
+  // drive is involved and a new file gets exactly the spelling given.
+  // Outcomes as above; kPathNotFound when the directory that should hold the
+  // file is missing.
+  friend class FileRef;
+  [[nodiscard]] static DosResult<DosFile> Open(const HostFilePath& path, bool write);
+  [[nodiscard]] static DosResult<DosFile> CreateNew(const HostFilePath& path);
+  [[nodiscard]] static DosResult<DosFile> AppendText(const HostFilePath& path);
+  [[nodiscard]] static DosResult<DosReplacement> BeginReplace(const HostFilePath& path);
+  [[nodiscard]] static DosError Erase(const HostFilePath& path);
+  [[nodiscard]] static DosResult<FileFacts> Facts(const HostFilePath& path);
+  [[nodiscard]] static DosResult<HostIdentity> Identity(const HostFilePath& path);
+  [[nodiscard]] ReplaceProblem CheckReplace(const HostFilePath& path);
+  [[nodiscard]] static DosResult<int> RemoveLeftOverReplacements(const HostFilePath& dir);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -94,9 +94,9 @@ DosNameLookup FindDosNameIn(const std::string& host_dir, std::string_view dos_na
 // DOS matching of a name against a search pattern, without case: "?" takes
 // one character (or none at the end of the name or extension), "*" any run of
 // characters of the name or extension. A "*" or "?" in the name is an
-// ordinary character, matched by a wildcard or by itself. A pattern with a dot matches the part before a dot
-// of the name and the part after it, so "*.*" takes every name and "BASE.*"
-// takes "BASE" as well as every "BASE.EXT".
+// ordinary character, matched by a wildcard or by itself. A pattern with a dot matches the part
+// before a dot of the name and the part after it, so "*.*" takes every name and "BASE.*" takes
+// "BASE" as well as every "BASE.EXT".
 bool MatchesDosPattern(std::string_view name, std::string_view pattern);
 
 // The packed DOS date (high 16 bits) and time (low 16 bits) of a local date

@@ -87,8 +87,7 @@ void EndWithRunTimeError(DosError error) {
   RunEndGuards();
   RestoreTerminal();
   const int code = static_cast<int>(error);
-  WriteLastLine("Runtime error " + std::to_string(code) + ": " +
-                                 DosErrorText(error));
+  WriteLastLine("Runtime error " + std::to_string(code) + ": " + DosErrorText(error));
   Exit(code);
 }
 

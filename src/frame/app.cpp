@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "bbs/bbs.h"
 #include "browser/browser.h"
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
@@ -18,7 +19,6 @@
 #include "dos/cp437.h"
 #include "dos/dos.h"
 #include "dos/program_end.h"
-#include "frame/config.h"
 #include "labels/label_file.h"
 #include "labels/label_list.h"
 #include "labels/label_recovery.h"
@@ -42,8 +42,7 @@ constexpr int kSavePromptRow = 10;
 struct Program {
   Screen& screen;
   Dos& dos;
-  BbsConfig config;
-  LabelFileSpec label_file;
+  const Bbs& bbs;
   std::string start_directory;
   LabelList labels;
   DirList list;
@@ -62,27 +61,34 @@ std::string AreaDirectory(std::string_view area) {
   return std::string(area.substr(0, area.size() - 1));
 }
 
-[[noreturn]] void QuitProgram(Program& program) {
+// F10: the save question when labels changed, then the end of the program.
+// Returns, with nothing changed, only when Esc at the question steps back to
+// the browser: one slip must not throw the run's changes away.
+void QuitProgram(Program& program) {
   Screen& screen = program.screen;
   int status = 0;
   std::optional<HostFilePath> kept;
   if (program.view.dirty) {
     bool answer = false;
     const PromptColours colours{Colour{15, 4}, Colour{14, 4}};
-    AskYesNo(screen, kSavePromptColumn, kSavePromptRow, SavePrompt(program.label_file.name),
-             FrameStyle::kDouble, colours, answer);
+    if (AskYesNoOrEsc(screen, kSavePromptColumn, kSavePromptRow,
+                      SavePrompt(program.bbs.label_file.name), FrameStyle::kDouble, colours,
+                      answer) == QuestionEnd::kEsc) {
+      return;
+    }
     if (answer) {
       // A save that fails ends with its DOS error code, never 0, and keeps
       // the run's changes for the next start.
       DosError failure = DosError::kNone;
-      (void)SaveLabelFile(screen, program.dos, program.label_file, program.labels, &failure);
+      (void)SaveLabelFile(screen, program.dos, program.bbs.label_file, program.labels, &failure);
       status = static_cast<int>(failure);
       if (failure != DosError::kNone) {
-        kept = WriteRecoveryFile(program.label_host, program.labels.journal());
+        kept = WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(),
+                                 program.labels.codec());
       }
     }
     // Saved, or let go by the user: the earlier run's changes are done with.
-    if (program.recovered && status == 0) RemoveRecoveryFiles(program.label_host);
+    if (program.recovered && status == 0) RemoveRecoveryFiles(program.dos, program.label_host);
   }
   SetEndSignalAction(nullptr);
   program.labels.FreeLabelList();
@@ -124,11 +130,13 @@ BrowserCommands MakeCommands(Program& program) {
     TouchCommand(screen, dos, program.labels, program.view, program.list);
   };
   commands.send_files = [&] {
-    const PostTarget target{program.config.fbb_dir, program.config.callsign,
-                            program.config.mail_import, program.config.import_file};
-    SendCommand(screen, dos, target, program.send_options, program.view, program.list);
+    SendCommand(screen, dos, program.bbs.post_target, program.send_options, program.view,
+                program.list);
   };
-  commands.quit = [&] { QuitProgram(program); };
+  commands.quit = [&] {
+    QuitProgram(program);
+    return false;  // the user stays in the browser
+  };
   return commands;
 }
 
@@ -141,29 +149,25 @@ BrowserCommands MakeCommands(Program& program) {
   program.start_directory = start.value;
 
   // Without the file area there is nothing to browse.
-  if (DosError error = dos.ChangeDriveAndDir(AreaDirectory(program.config.file_area));
+  if (DosError error = dos.ChangeDriveAndDir(AreaDirectory(program.bbs.file_area));
       error != DosError::kNone) {
     EndWithRunTimeError(error);
   }
-  program.view.current_path = program.config.file_area;
+  program.view.current_path = program.bbs.file_area;
 
-  program.label_file = program.config.mode == BbsMode::kLinFbb
-                           ? LinFbbLabelFile(program.config.label_file, program.config.callsign)
-                           : Fbb515LabelFile(program.config.label_dir);
-  LoadLabelFile(screen, dos, program.label_file, program.labels);
+  const LabelFileSpec& label_file = program.bbs.label_file;
+  LoadLabelFile(screen, dos, label_file, program.labels);
   SortLabelList(screen, program.labels);
-  (void)PrepareLabelSave(screen, dos, program.label_file);
-  if (program.label_file.linfbb) {
-    program.label_host = program.label_file.host_path;
-  } else {
-    const DosResult<HostFilePath> host = dos.HostFileOf(program.label_file.dos_path);
-    if (!host.ok()) EndWithRunTimeError(host.error);
-    program.label_host = host.value;
-  }
+  (void)PrepareLabelSave(screen, dos, label_file);
+  const DosResult<HostFilePath> host = label_file.file.HostFile(dos);
+  if (!host.ok()) EndWithRunTimeError(host.error);
+  program.label_host = host.value;
   // From here on a hang-up or SIGTERM keeps the run's label changes.
-  SetEndSignalAction(
-      [&program] { (void)WriteRecoveryFile(program.label_host, program.labels.journal()); });
-  if (OfferRecovery(screen, program.label_host, program.labels) == RecoveryOffer::kApplied) {
+  SetEndSignalAction([&program] {
+    (void)WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(),
+                            program.labels.codec());
+  });
+  if (OfferRecovery(screen, dos, program.label_host, program.labels) == RecoveryOffer::kApplied) {
     program.view.dirty = true;
     program.recovered = true;
   }
@@ -171,8 +175,9 @@ BrowserCommands MakeCommands(Program& program) {
   DrawFixedScreen(screen);
   const BrowserCommands commands = MakeCommands(program);
   BrowseKeys(screen, dos, program.labels, program.view, program.list, commands);
-  // The key loop ends only through QuitProgram.
-  QuitProgram(program);
+  // The key loop never ends by itself: F10 ends the program in QuitProgram
+  // or goes back to the loop. Should it end, the quit sequence still runs.
+  for (;;) QuitProgram(program);
 }
 
 }  // namespace
@@ -198,30 +203,26 @@ int RunVorrand() {
     screen->NoteLine("Wait....");
   }
 
-  // FBB, when set, chooses FBB 5.15; else LinFBB's fbb.conf, when there is
-  // one. With neither, ReadBbsConfig reports the unset FBB.
-  const char* drive_map = std::getenv("VORRAND_DRIVES");
-  const char* fbb = std::getenv("FBB");
-  std::optional<FbbConf> linfbb;
-  if (fbb == nullptr || *fbb == '\0') {
-    const HostFilePath conf_path = FbbConfPath();
-    if (Dos::HostExists(conf_path)) linfbb = ReadFbbConf(*screen, conf_path);
-  }
+  // Before the screen takes over, the configuration's warnings and errors are
+  // plain lines on it.
+  class ScreenReport final : public BbsReport {
+   public:
+    explicit ScreenReport(Screen& screen) : screen_(screen) {}
+    void Line(std::string_view text) override { screen_.WriteLine(text); }
 
-  std::optional<std::vector<DriveMapping>> drives =
-      linfbb ? LinFbbDrives(*screen, *linfbb, drive_map) : ParseDriveMap(drive_map, &problem);
-  if (!drives) {
-    screen->WriteLine("Error! - " + Utf8ToCp437(problem));
-    EndProgram(1);
+   private:
+    Screen& screen_;
+  };
+  ScreenReport report(*screen);
+  BbsFailure failure;
+  const std::optional<Bbs> bbs = ReadBbs(report, &failure);
+  if (!bbs) {
+    if (failure.run_time_error != DosError::kNone) EndWithRunTimeError(failure.run_time_error);
+    EndProgram(failure.status);
   }
-  Dos dos(std::move(*drives));
+  Dos dos(bbs->drives);
 
-  Program program{*screen, dos, {}, {}, {}, {}, {}, {}, {}, {}, false};
-  if (linfbb) {
-    SetLinFbbConfig(*screen, dos, *linfbb, program.config);
-  } else {
-    ReadBbsConfig(*screen, dos, program.config);
-  }
+  Program program{*screen, dos, *bbs, {}, {}, {}, {}, {}, {}, false};
   MainFlow(program);
 }
 

@@ -104,7 +104,8 @@ LabelNode* LabelNodePool::New(const LabelRecord& record) {
     return node;
   }
   if (blocks_.empty() || used_in_last_ == kNodesPerBlock) {
-    blocks_.emplace_back(static_cast<LabelNode*>(::operator new(kNodesPerBlock * sizeof(LabelNode))));
+    blocks_.emplace_back(
+        static_cast<LabelNode*>(::operator new(kNodesPerBlock * sizeof(LabelNode))));
     used_in_last_ = 0;
   }
   return ::new (blocks_.back().get() + used_in_last_++) LabelNode{nullptr, nullptr, record};
@@ -185,12 +186,7 @@ void LabelList::Journal(LabelChange::Kind kind, const LabelNode* node, std::stri
 
 LabelNode* LabelList::Insert(LabelNode* before, const LabelRecord& record) {
   LabelNode* node = pool_.New(record);
-  if (layout_ != LabelLayout::kFbb515 && LinFbbFieldsOf(node->record) == nullptr) {
-    LinFbbFields fields;
-    SetFieldText(fields.owner, owner_);
-    fields.date_creation = NowUtcSeconds();
-    SetLinFbbFields(node->record, fields);
-  }
+  codec_->Made(node->record);
   if (cursor_ == nullptr) {
     cursor_ = node;
   } else if (before == nullptr) {
@@ -235,7 +231,7 @@ void LabelList::SetPath(LabelNode* node, std::string_view path) {
   const std::string old_path(PathOf(node));
   const int occurrence = OccurrenceOf(node);
   SetFieldText(node->record.path, path);
-  ChangeLinFbbFields(node->record, [](LinFbbFields& fields) { fields.nomfic.fill('\0'); });
+  codec_->Moved(node->record);
   if (sorted_ && !InOrder(node)) sorted_ = false;
   Journal(LabelChange::Kind::kSetPath, node, old_path, occurrence);
 }
@@ -243,15 +239,13 @@ void LabelList::SetPath(LabelNode* node, std::string_view path) {
 void LabelList::SetStamp(LabelNode* node, TimeStamp stamp) {
   const int occurrence = OccurrenceOf(node);
   node->record.stamp = stamp;
-  ChangeLinFbbFields(node->record,
-                     [](LinFbbFields& fields) { fields.date_creation = NowUtcSeconds(); });
+  codec_->Touched(node->record);
   Journal(LabelChange::Kind::kSetStamp, node, PathOf(node), occurrence);
 }
 
-void LabelList::SetFileKind(LabelLayout layout, std::string_view name, std::string_view owner) {
-  layout_ = layout;
+void LabelList::SetFile(const RecordCodec& codec, std::string_view name) {
+  codec_ = codec.ForNewList();
   file_name_ = std::string(name);
-  owner_ = std::string(owner);
 }
 
 void LabelList::AppendLoaded(const LabelRecord& record) {

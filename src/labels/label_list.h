@@ -1,12 +1,14 @@
 #pragma once
-// The label list: the records of YAPPLBL.SYS in memory as a doubly linked
-// chain of nodes with one shared cursor, in ascending order of path once
-// sorted. It may be empty (an empty label file, or every labelled file
+// The label list: the records of the label file in memory as a doubly
+// linked chain of nodes with one shared cursor, in ascending order of path
+// once sorted. It may be empty (an empty label file, or every labelled file
 // deleted); the cursor is then none.
 //
 // Every change goes through the methods below, which also keep a journal of
 // the changes made since loading, so that a save can merge them into a label
-// file that another program changed meanwhile.
+// file that another program changed meanwhile. The list owns the codec of
+// its file (record_codec.h), which keeps the file's own fields of its
+// records and of its journal's, and lets them go with the list.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +20,7 @@
 
 #include "dos/dos.h"
 #include "labels/label_file.h"
+#include "labels/record_codec.h"
 #include "screen/screen.h"
 
 namespace vorrand {
@@ -94,10 +97,8 @@ class LabelList {
   // Links a new node holding `record` before `before` (nullptr: after the last
   // node, or as the only node of an empty list). The cursor does not move,
   // except that an empty list's cursor becomes the new node. Journals kCreate.
-  // In a list of yapplbl.dat a record without LinFBB's fields gets new
-  // ones: no nomfic yet (the next save spells it from the file), the owner
-  // told by SetFileKind, index 0 (Vorrand makes no message), the present UTC
-  // second as date_creation and free zero.
+  // The codec gives the record the file's own fields of a record made when
+  // it has none (RecordCodec::Made).
   LabelNode* Insert(LabelNode* before, const LabelRecord& record);
   // Unlinks and releases `node`. The cursor moves to its previous node if it
   // has one, else to its next node (none when the list becomes empty).
@@ -106,18 +107,18 @@ class LabelList {
   // Change one field of a node's record (through SetFieldText for texts).
   void SetLabel(LabelNode* node, std::string_view text);
   void SetLabelBytes(LabelNode* node, const std::array<char, 40>& bytes);
-  // A record with LinFBB's fields loses its nomfic, which the next save
-  // spells from the file (see SaveLabelFile).
+  // The codec alters the file's own fields as a move (RecordCodec::Moved)
+  // and a touch (RecordCodec::Touched) leave them.
   void SetPath(LabelNode* node, std::string_view path);
-  // A record with LinFBB's fields also gets the present UTC second as its
-  // date_creation: a touch.
   void SetStamp(LabelNode* node, TimeStamp stamp);
 
-  // The label file the list belongs to: its layout, its name in messages
-  // ("YAPPLBL.SYS" until told otherwise) and the owner of the records made
-  // for yapplbl.dat.
-  void SetFileKind(LabelLayout layout, std::string_view name, std::string_view owner);
-  LabelLayout layout() const { return layout_; }
+  // The label file the list belongs to: the list takes a codec of its own
+  // made from `codec` (RecordCodec::ForNewList), which holds the file's own
+  // fields of its records, and `name` for its messages. Until told, a list
+  // is of YAPPLBL.SYS (Fbb515Codec).
+  void SetFile(const RecordCodec& codec, std::string_view name);
+  RecordCodec& codec() { return *codec_; }
+  const RecordCodec& codec() const { return *codec_; }
   const std::string& file_name() const { return file_name_; }
 
   // Appends a node at the end without journalling and makes it the cursor
@@ -129,7 +130,8 @@ class LabelList {
 
   // Puts the records in ascending order of their Path texts (bytes after the
   // ending zero take no part), stably, by moving records between the nodes;
-  // the nodes and links stay. The cursor ends on the first node. SortLabelList is this under its notice.
+  // the nodes and links stay. The cursor ends on the first node. SortLabelList is this under its
+  // notice.
   void SortByPath();
   // True when the records are known to be in that order.
   bool sorted() const { return sorted_; }
@@ -161,9 +163,8 @@ class LabelList {
   bool sorted_ = true;
   std::vector<LabelChange> journal_;
   LoadedFileFacts loaded_;
-  LabelLayout layout_ = LabelLayout::kFbb515;
+  std::unique_ptr<RecordCodec> codec_ = std::make_unique<Fbb515Codec>();
   std::string file_name_ = kLabelFileName;
-  std::string owner_;
 };
 
 // Sorts by Path under the notice "Sorting YAPPLBL.SYS records": exactly the

@@ -56,7 +56,7 @@ void InsertAt(std::vector<LabelRecord>& records, const LabelRecord& record, int 
 }  // namespace
 
 std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
-                                      const std::vector<LabelChange>& journal) {
+                                      const std::vector<LabelChange>& journal, RecordCodec& codec) {
   std::stable_sort(current.begin(), current.end(), PathFieldLess);
   for (const LabelChange& change : journal) {
     using Kind = LabelChange::Kind;
@@ -73,20 +73,12 @@ std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
         break;
       case Kind::kSetStamp:
         record.stamp = change.record.stamp;
-        if (const LinFbbFields* given = LinFbbFieldsOf(change.record)) {
-          ChangeLinFbbFields(record, [given](LinFbbFields& fields) {
-            fields.date_creation = given->date_creation;
-          });
-        }
+        codec.TakeTouch(record, change.record);
         break;
       case Kind::kSetPath: {
         LabelRecord moved = record;
         moved.path = change.record.path;
-        // yapplbl.dat keeps the path as LinFBB spells it beside the DOS one.
-        if (const LinFbbFields* given = LinFbbFieldsOf(change.record)) {
-          ChangeLinFbbFields(moved,
-                             [given](LinFbbFields& fields) { fields.nomfic = given->nomfic; });
-        }
+        codec.TakeMove(moved, change.record);
         current.erase(current.begin() + static_cast<std::ptrdiff_t>(*at));
         InsertAt(current, moved, change.occurrence_after);
         break;

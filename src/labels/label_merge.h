@@ -6,6 +6,7 @@
 
 #include "labels/label_file.h"
 #include "labels/label_list.h"
+#include "labels/record_codec.h"
 
 namespace vorrand {
 
@@ -17,14 +18,16 @@ namespace vorrand {
 // - kCreate inserts its record at that occurrence (after the last record of
 //   its path when there are fewer);
 // - kSetLabel and kSetStamp change only that field of the record named
-//   (kSetStamp also LinFBB's date_creation);
-// - kSetPath moves the record named to its new path (and LinFBB's nomfic),
-//   at occurrence_after;
+//   (kSetStamp also the file's own fields a touch sets, through `codec`);
+// - kSetPath moves the record named to its new path (and the own fields a
+//   move sets, through `codec`), at occurrence_after;
 // - kRemove removes the record named.
 // A change whose record the other program removed meanwhile is dropped. The
 // records no change names stay as they are, Reserved included, and so do
 // the bytes after the zero of a Path that no kSetPath replaces.
+// The records of `current` and `journal` are those of `codec`, the codec of
+// the list they belong to, which keeps the own fields the merge makes.
 std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
-                                      const std::vector<LabelChange>& journal);
+                                      const std::vector<LabelChange>& journal, RecordCodec& codec);
 
 }  // namespace vorrand

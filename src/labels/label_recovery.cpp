@@ -14,10 +14,10 @@ namespace vorrand {
 namespace {
 
 constexpr std::string_view kMagicText = "VORRAND RECOVERY 1\n";
-// The journal of a yapplbl.dat: each record is followed by LinFBB's fields.
-constexpr std::string_view kMagicLinFbbText = "VORRAND RECOVERY 2\n";
-// nomfic, owner, index, date_creation and free, as LinFbbFields holds them.
-constexpr std::size_t kLinFbbFieldsSize = 80 + 8 + 8 + 8 + 24;
+// The journal of a label file whose records carry own fields: each record is
+// followed by them.
+constexpr std::string_view kMagicOwnFieldsText = "VORRAND RECOVERY 2\n";
+constexpr std::size_t kOwnFieldsSize = RecordCodec::kOwnFieldsSize;
 constexpr char kQuestion[] = "Apply the unsaved label changes of an earlier run ? [Y/N]: ";
 constexpr int kQuestionColumn = 10;
 constexpr int kQuestionRow = 10;
@@ -29,48 +29,24 @@ void PutNumber(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
 }
 
-void PutLong(std::string& out, std::int64_t value) {
-  const auto bits = static_cast<std::uint64_t>(value);
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFFu));
+// A record's own fields: a byte 1 and the fields, or a byte 0 for none.
+void PutOwnFields(std::string& out, const LabelRecord& record, const RecordCodec& codec) {
+  const bool has = codec.HasOwnFields(record);
+  out.push_back(has ? '\x01' : '\0');
+  if (has) codec.PutOwnFields(record, out);
 }
 
-std::int64_t TakeLong(std::string_view bytes) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) {
-    bits |= std::uint64_t{static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)])}
-            << (8 * i);
-  }
-  return static_cast<std::int64_t>(bits);
-}
-
-// A record's LinFBB fields: a byte 1 and the fields, or a byte 0 for none.
-void PutLinFbbFields(std::string& out, const LabelRecord& record) {
-  const LinFbbFields* fields = LinFbbFieldsOf(record);
-  out.push_back(fields != nullptr ? '\x01' : '\0');
-  if (fields == nullptr) return;
-  out.append(fields->nomfic.data(), fields->nomfic.size());
-  out.append(fields->owner.data(), fields->owner.size());
-  PutLong(out, fields->index);
-  PutLong(out, fields->date_creation);
-  out.append(fields->free.data(), fields->free.size());
-}
-
-// Gives `record` the fields PutLinFbbFields wrote at `at`, moving `at` past
+// Gives `record` the fields PutOwnFields wrote at `at`, moving `at` past
 // them; false when the bytes end first or the marker byte is neither 0 nor 1.
-bool TakeLinFbbFields(std::string_view bytes, std::size_t& at, LabelRecord& record) {
+bool TakeOwnFields(std::string_view bytes, std::size_t& at, LabelRecord& record,
+                   RecordCodec& codec) {
   if (at >= bytes.size()) return false;
   const char marker = bytes[at++];
   if (marker == '\0') return true;
-  if (marker != '\x01' || bytes.size() - at < kLinFbbFieldsSize) return false;
-  LinFbbFields fields;
-  const std::string_view all = bytes.substr(at, kLinFbbFieldsSize);
-  std::copy_n(all.begin(), 80, fields.nomfic.begin());
-  std::copy_n(all.begin() + 80, 8, fields.owner.begin());
-  fields.index = TakeLong(all.substr(88));
-  fields.date_creation = TakeLong(all.substr(96));
-  std::copy_n(all.begin() + 104, 24, fields.free.begin());
-  SetLinFbbFields(record, fields);
-  at += kLinFbbFieldsSize;
+  if (marker != '\x01' || bytes.size() - at < kOwnFieldsSize) return false;
+  codec.TakeOwnFields(std::span<const char, kOwnFieldsSize>(bytes.data() + at, kOwnFieldsSize),
+                      record);
+  at += kOwnFieldsSize;
   return true;
 }
 
@@ -97,16 +73,16 @@ std::vector<HostFilePath> Places(const HostFilePath& label_file) {
   return places;
 }
 
-bool WriteWhole(const HostFilePath& place, std::string_view bytes) {
-  DosResult<DosReplacement> replacement = Dos::BeginReplace(place);
+bool WriteWhole(Dos& dos, const HostFilePath& place, std::string_view bytes) {
+  DosResult<DosReplacement> replacement = FileRef::OnHost(place).BeginReplace(dos);
   if (!replacement.ok()) return false;
   if (replacement.value.file().Write(bytes) != DosError::kNone) return false;
   return replacement.value.Commit() == DosError::kNone;
 }
 
 // The whole file at `place`; nullopt when it cannot be read.
-std::optional<std::string> ReadWhole(const HostFilePath& place) {
-  DosResult<DosFile> opened = Dos::Open(place, /*write=*/false);
+std::optional<std::string> ReadWhole(Dos& dos, const HostFilePath& place) {
+  DosResult<DosFile> opened = FileRef::OnHost(place).Open(dos, /*write=*/false);
   if (!opened.ok()) return std::nullopt;
   std::string bytes;
   std::string block(kReadBlock, '\0');
@@ -121,13 +97,13 @@ std::optional<std::string> ReadWhole(const HostFilePath& place) {
 
 }  // namespace
 
-std::string EncodeJournal(const std::vector<LabelChange>& journal) {
-  // A journal of YAPPLBL.SYS keeps the first form, which has no room for
-  // LinFBB's fields.
-  const bool linfbb = std::any_of(journal.begin(), journal.end(), [](const LabelChange& change) {
-    return LinFbbFieldsOf(change.record) != nullptr;
+std::string EncodeJournal(const std::vector<LabelChange>& journal, const RecordCodec& codec) {
+  // A journal without own fields (YAPPLBL.SYS's) keeps the first form, which
+  // has no room for them.
+  const bool own = std::any_of(journal.begin(), journal.end(), [&codec](const LabelChange& change) {
+    return codec.HasOwnFields(change.record);
   });
-  std::string out(linfbb ? kMagicLinFbbText : kMagicText);
+  std::string out(own ? kMagicOwnFieldsText : kMagicText);
   for (const LabelChange& change : journal) {
     out.push_back(static_cast<char>(change.kind));
     PutNumber(out, static_cast<std::uint32_t>(change.occurrence));
@@ -137,16 +113,16 @@ std::string EncodeJournal(const std::vector<LabelChange>& journal) {
     out.append(path);
     const std::array<char, kLabelRecordSize> record = EncodeRecord(change.record);
     out.append(record.data(), record.size());
-    if (linfbb) PutLinFbbFields(out, change.record);
+    if (own) PutOwnFields(out, change.record, codec);
   }
   return out;
 }
 
-std::optional<std::vector<LabelChange>> DecodeJournal(std::string_view bytes) {
-  const bool linfbb = bytes.substr(0, kMagicLinFbbText.size()) == kMagicLinFbbText;
-  if (!linfbb && bytes.substr(0, kMagicText.size()) != kMagicText) return std::nullopt;
+std::optional<std::vector<LabelChange>> DecodeJournal(std::string_view bytes, RecordCodec& codec) {
+  const bool own = bytes.substr(0, kMagicOwnFieldsText.size()) == kMagicOwnFieldsText;
+  if (!own && bytes.substr(0, kMagicText.size()) != kMagicText) return std::nullopt;
   std::vector<LabelChange> journal;
-  std::size_t at = (linfbb ? kMagicLinFbbText : kMagicText).size();
+  std::size_t at = (own ? kMagicOwnFieldsText : kMagicText).size();
   while (at < bytes.size()) {
     LabelChange change;
     const auto kind = static_cast<unsigned char>(bytes[at++]);
@@ -165,38 +141,42 @@ std::optional<std::vector<LabelChange>> DecodeJournal(std::string_view bytes) {
     change.record =
         DecodeRecord(std::span<const char, kLabelRecordSize>(bytes.data() + at, kLabelRecordSize));
     at += kLabelRecordSize;
-    if (linfbb && !TakeLinFbbFields(bytes, at, change.record)) return std::nullopt;
+    if (own && !TakeOwnFields(bytes, at, change.record, codec)) return std::nullopt;
     journal.push_back(std::move(change));
   }
   return journal;
 }
 
-std::optional<HostFilePath> WriteRecoveryFile(const HostFilePath& label_file,
-                                              const std::vector<LabelChange>& journal) {
+std::optional<HostFilePath> WriteRecoveryFile(Dos& dos, const HostFilePath& label_file,
+                                              const std::vector<LabelChange>& journal,
+                                              const RecordCodec& codec) {
   if (journal.empty()) return std::nullopt;
-  const std::string bytes = EncodeJournal(journal);
+  const std::string bytes = EncodeJournal(journal, codec);
   const std::vector<HostFilePath> places = Places(label_file);
   for (std::size_t i = 0; i < places.size(); ++i) {
     if (i > 0 && Dos::MakeDirectoriesFor(places[i]) != DosError::kNone) continue;
-    if (!WriteWhole(places[i], bytes)) continue;
+    if (!WriteWhole(dos, places[i], bytes)) continue;
     // One file only: an older one elsewhere would offer its changes again.
     for (std::size_t other = 0; other < places.size(); ++other) {
-      if (other != i) (void)Dos::Erase(places[other]);
+      if (other != i) (void)FileRef::OnHost(places[other]).Erase(dos);
     }
     return places[i];
   }
   return std::nullopt;
 }
 
-void RemoveRecoveryFiles(const HostFilePath& label_file) {
-  for (const HostFilePath& place : Places(label_file)) (void)Dos::Erase(place);
+void RemoveRecoveryFiles(Dos& dos, const HostFilePath& label_file) {
+  for (const HostFilePath& place : Places(label_file)) (void)FileRef::OnHost(place).Erase(dos);
 }
 
-RecoveryOffer OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& labels) {
+RecoveryOffer OfferRecovery(Screen& screen, Dos& dos, const HostFilePath& label_file,
+                            LabelList& labels) {
   for (const HostFilePath& place : Places(label_file)) {
     if (!Dos::HostExists(place)) continue;
     std::optional<std::vector<LabelChange>> journal;
-    if (std::optional<std::string> bytes = ReadWhole(place)) journal = DecodeJournal(*bytes);
+    if (std::optional<std::string> bytes = ReadWhole(dos, place)) {
+      journal = DecodeJournal(*bytes, labels.codec());
+    }
     if (!journal) {
       ErrorBox(screen, kUnreadable);
       return RecoveryOffer::kUnreadable;
@@ -206,7 +186,7 @@ RecoveryOffer OfferRecovery(Screen& screen, const HostFilePath& label_file, Labe
     AskYesNo(screen, kQuestionColumn, kQuestionRow, kQuestion, FrameStyle::kDouble, colours,
              answer);
     if (!answer) {
-      (void)Dos::Erase(place);
+      (void)FileRef::OnHost(place).Erase(dos);
       return RecoveryOffer::kDiscarded;
     }
     std::vector<LabelRecord> records;
@@ -214,7 +194,7 @@ RecoveryOffer OfferRecovery(Screen& screen, const HostFilePath& label_file, Labe
     for (const LabelNode* node = labels.cursor(); node != nullptr; node = node->next) {
       records.push_back(node->record);
     }
-    labels.ReplaceAllRecords(MergeJournal(std::move(records), *journal));
+    labels.ReplaceAllRecords(MergeJournal(std::move(records), *journal, labels.codec()));
     labels.LabelCursorFirst();
     labels.AdoptJournal(std::move(*journal));
     return RecoveryOffer::kApplied;

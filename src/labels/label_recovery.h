@@ -16,10 +16,10 @@
 // as its kind (1 byte), occurrence and occurrence_after (4 bytes each, least
 // significant first), the length of its path (1 byte, at most 80), the path
 // and the 128 bytes of its record as YAPPLBL.SYS holds them. A journal whose
-// records carry LinFBB's fields (yapplbl.dat) has the line "VORRAND RECOVERY
-// 2" instead, and after each record one byte: 0 for a record without them,
-// else 1 and the fields: nomfic (80 bytes), owner (8), index and
-// date_creation (8 each, least significant first) and free (24).
+// records carry fields of the label file's own (yapplbl.dat's, record_codec.h)
+// has the line "VORRAND RECOVERY 2" instead, and after each record one byte:
+// 0 for a record without them, else 1 and their 128 bytes as the codec puts
+// them (RecordCodec::PutOwnFields).
 
 #include <optional>
 #include <string>
@@ -27,28 +27,34 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/file_ref.h"
 #include "labels/label_list.h"
+#include "labels/record_codec.h"
 #include "screen/screen.h"
 
 namespace vorrand {
 
 inline constexpr char kRecoverySuffix[] = ".vorrand-recovery";
 
-// The bytes of the file for `journal`, and back: nullopt when `bytes` are
-// not such a file (a wrong first line, a cut change, an unknown kind, a path
-// longer than 80 bytes, a marker of LinFBB's fields other than 0 or 1).
-std::string EncodeJournal(const std::vector<LabelChange>& journal);
-std::optional<std::vector<LabelChange>> DecodeJournal(std::string_view bytes);
+// The bytes of the file for `journal`, whose records are those of `codec`,
+// and back, the own fields read given to `codec` (a codec without own fields
+// passes them over): nullopt when `bytes` are not such a file (a wrong first
+// line, a cut change, an unknown kind, a path longer than 80 bytes, a marker
+// of own fields other than 0 or 1).
+std::string EncodeJournal(const std::vector<LabelChange>& journal, const RecordCodec& codec);
+std::optional<std::vector<LabelChange>> DecodeJournal(std::string_view bytes, RecordCodec& codec);
 
-// Writes `journal` as the recovery file of `label_file`, beside it or else in
-// the state directory, each place written whole or not at all; the place
-// written, nullopt when neither could be (or the journal is empty: nothing
-// to keep). Shows nothing, so that it serves after the terminal has gone.
-std::optional<HostFilePath> WriteRecoveryFile(const HostFilePath& label_file,
-                                              const std::vector<LabelChange>& journal);
+// Writes `journal` (records of `codec`) as the recovery file of `label_file`,
+// beside it or else in the state directory, each place written whole or not
+// at all; the place written, nullopt when neither could be (or the journal
+// is empty: nothing to keep). Shows nothing, so that it serves after the
+// terminal has gone.
+std::optional<HostFilePath> WriteRecoveryFile(Dos& dos, const HostFilePath& label_file,
+                                              const std::vector<LabelChange>& journal,
+                                              const RecordCodec& codec);
 
 // Removes the recovery files of `label_file` in both places.
-void RemoveRecoveryFiles(const HostFilePath& label_file);
+void RemoveRecoveryFiles(Dos& dos, const HostFilePath& label_file);
 
 // What OfferRecovery did.
 enum class RecoveryOffer : std::uint8_t {
@@ -61,13 +67,14 @@ enum class RecoveryOffer : std::uint8_t {
 // At start-up, with `labels` just loaded from `label_file` and sorted, and
 // before the first edit: when a recovery file of `label_file` exists (beside
 // it first), asks with AskYesNo "Apply the unsaved label changes of an
-// earlier run ? [Y/N]: ". Y replays its journal through MergeJournal onto
-// the list, which takes the journal as its own (so that a save merges it
+// earlier run ? [Y/N]: ". Y replays its journal (read with the list's codec)
+// through MergeJournal onto the list, which takes the journal as its own (so that a save merges it
 // again if the BBS writes meanwhile); the file stays until the run ends
 // well, so that a run killed before its save loses nothing. N removes it.
 // Nothing is written to the label file. A file that cannot be read: ErrorBox
 // "The unsaved label changes of an earlier run cannot be read - Press any
 // key", and it stays.
-RecoveryOffer OfferRecovery(Screen& screen, const HostFilePath& label_file, LabelList& labels);
+RecoveryOffer OfferRecovery(Screen& screen, Dos& dos, const HostFilePath& label_file,
+                            LabelList& labels);
 
 }  // namespace vorrand

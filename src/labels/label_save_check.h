@@ -12,17 +12,15 @@
 
 namespace vorrand {
 
-// Removes the new files that saves killed part way left in the label
-// directory (only those; never one a running save still writes), then finds
-// out whether label_dir + "YAPPLBL.SYS" can be replaced. When it cannot, an
-// ErrorBox naming the reason waits for a key:
+// Removes the new files that saves killed part way left beside the label
+// file of `spec` (only those; never one a running save still writes), then
+// finds out whether the label file can be replaced. When it cannot, an
+// ErrorBox naming the reason waits for a key (the file named as spec.name
+// gives it):
 // - "YAPPLBL.SYS is read-only - changes cannot be saved - Press any key"
 // - "YAPPLBL.SYS cannot be saved: its directory is not writable - Press any key"
 // - "YAPPLBL.SYS cannot be saved: only its owner may replace it - Press any key"
 // The run goes on either way; the problem found is returned.
-ReplaceProblem PrepareLabelSave(Screen& screen, Dos& dos, std::string_view label_dir);
-
-// The same for either BBS's label file; the texts name spec.name.
 ReplaceProblem PrepareLabelSave(Screen& screen, Dos& dos, const LabelFileSpec& spec);
 
 }  // namespace vorrand

@@ -62,7 +62,7 @@ RunResult StartResult(ChildStart start) {
 }
 
 RunResult StartAndWait(Screen& screen, Dos& dos, const std::string& host_program,
-                       const std::vector<std::string>& arguments) {
+                       const std::vector<std::string>& arguments, ChildEnd* end) {
   std::vector<std::string> host_arguments;
   host_arguments.reserve(arguments.size() + 1);
   host_arguments.push_back(host_program);
@@ -75,7 +75,7 @@ RunResult StartAndWait(Screen& screen, Dos& dos, const std::string& host_program
     return StartResult(*problem);
   }
   screen.SuspendForChild();
-  const ChildStart start = RunChildProcess(host_program, host_arguments);
+  const ChildStart start = RunChildProcess(host_program, host_arguments, end);
   screen.ResumeAfterChild();
   return StartResult(start);
 }
@@ -98,11 +98,12 @@ RunResult RunProgram(Screen& screen, Dos& dos, std::string_view program_path,
 }
 
 RunResult RunProgramArgs(Screen& screen, Dos& dos, std::string_view program_path,
-                         const std::vector<std::string>& arguments) {
+                         const std::vector<std::string>& arguments, ChildEnd* end) {
+  if (end != nullptr) *end = ChildEnd{};
   const DosResult<std::string> program = dos.HostPath(program_path);
   RunResult result = RunResult::kPathNotFound;
   if (program.ok()) {
-    result = StartAndWait(screen, dos, program.value, arguments);
+    result = StartAndWait(screen, dos, program.value, arguments, end);
   } else if (program.error == DosError::kFileNotFound) {
     result = RunResult::kFileNotFound;
   }
@@ -111,12 +112,19 @@ RunResult RunProgramArgs(Screen& screen, Dos& dos, std::string_view program_path
 }
 
 RunResult RunPathProgramArgs(Screen& screen, Dos& dos, std::string_view name,
-                             const std::vector<std::string>& arguments) {
+                             const std::vector<std::string>& arguments, ChildEnd* end) {
+  if (end != nullptr) *end = ChildEnd{};
   const std::optional<std::string> program = FindProgramOnPath(name);
   const RunResult result =
-      program ? StartAndWait(screen, dos, *program, arguments) : RunResult::kFileNotFound;
+      program ? StartAndWait(screen, dos, *program, arguments, end) : RunResult::kFileNotFound;
   if (result != RunResult::kRan) ShowRunError(screen, result);
   return result;
+}
+
+RunResult ProgramRef::Run(Screen& screen, Dos& dos, const std::vector<std::string>& arguments,
+                          ChildEnd* end) const {
+  return on_path_ ? RunPathProgramArgs(screen, dos, name_, arguments, end)
+                  : RunProgramArgs(screen, dos, name_, arguments, end);
 }
 
 void ShowRunError(Screen& screen, RunResult result) {

@@ -83,6 +83,11 @@ struct FormField {
   // One picture character per input position: '*' any character; '!' any
   // character, a-z turned into A-Z; '#' digits, '-', '.', 'E' and 'e'.
   std::string picture;
+  // The most characters the field holds. 0: as many as the picture has
+  // positions. More: the field scrolls sideways to keep the cursor in its
+  // positions, and the picture's last character governs the positions past
+  // its end.
+  std::size_t max_length = 0;
   std::string* text = nullptr;     // bound text variable
   std::int16_t* number = nullptr;  // bound integer variable (shown empty when 0)
   std::int16_t min_value = 0;      // range check of an integer field when

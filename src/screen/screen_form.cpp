@@ -7,7 +7,8 @@
 // or to a start value longer than the field, a field's own key hook, the
 // neighbour fields, the finish key and Esc), checks and stores integer
 // fields with their message on row 24, and draws every field on its cells,
-// unfilled positions as middle dots, and the cursor and its shape. The
+// unfilled positions as middle dots, a field that holds more than its
+// positions scrolled to the cursor, and the cursor and its shape. The
 // editing itself is a FieldEngine's (form_engine.h): on the terminal screen
 // the curses form library holds the field with the cursor and carries out
 // the characters, cursor moves, deletions and the insert mode, and the kit
@@ -129,6 +130,8 @@ class FormRun {
  private:
   FormField& Field() { return spec_.fields[static_cast<std::size_t>(current_)]; }
   std::size_t Width() { return Field().picture.size(); }
+  // The most characters the field with the cursor takes.
+  std::size_t Capacity() { return std::max(Width(), Field().max_length); }
 
   // The next key. Where F10 finishes the form, Esc 0 stands for it on
   // terminals that keep F10.
@@ -246,7 +249,7 @@ class FormRun {
     const char picture = field.picture[std::min(pos, width - 1)];
     if (picture == '!' && ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 'a' + 'A');
     if (picture == '#' && !TakenByNumberPicture(ch)) return Refuse();
-    if ((insert_ || pos >= engine_.Text().size()) && engine_.Text().size() >= width) {
+    if ((insert_ || pos >= engine_.Text().size()) && engine_.Text().size() >= Capacity()) {
       return Refuse();
     }
     engine_.Type(ch);
@@ -327,11 +330,35 @@ class FormRun {
     return field.text != nullptr ? *field.text : std::string();
   }
 
-  void Load() { engine_.Load(current_, StoredText(current_)); }
+  void Load() {
+    engine_.Load(current_, StoredText(current_));
+    scroll_ = 0;
+  }
+
+  // A scrolling field with the cursor shows its text from `scroll_`: as far
+  // on as keeps the cursor in its positions or just after them, and no
+  // further than fills them.
+  void Scroll() {
+    const FormField& field = Field();
+    const std::size_t width = field.picture.size();
+    if (field.max_length <= width) {
+      scroll_ = 0;
+      return;
+    }
+    const std::size_t size = engine_.Text().size();
+    const std::size_t pos = engine_.Position();
+    scroll_ = std::min(scroll_, size > width ? size - width : 0);
+    if (pos < scroll_) scroll_ = pos;
+    if (pos > scroll_ + width) scroll_ = pos - width;
+  }
 
   void Draw(int index) {
     const FormField& field = spec_.fields[static_cast<std::size_t>(index)];
-    const std::string text = index == current_ ? engine_.Text() : StoredText(index);
+    std::string text = StoredText(index);
+    if (index == current_) {
+      Scroll();
+      text = engine_.Text().substr(std::min(scroll_, engine_.Text().size()));
+    }
     std::string shown(field.picture.size(), static_cast<char>(kUnfilled));
     std::copy_n(text.begin(), std::min(text.size(), shown.size()), shown.begin());
     screen_.Put(field.column, field.row, shown, index == current_ ? spec_.active : spec_.inactive);
@@ -339,7 +366,12 @@ class FormRun {
 
   void PlaceCursor() {
     const FormField& field = Field();
-    const int offset = static_cast<int>(std::min(engine_.Position(), field.picture.size()));
+    // The cursor keys move without a redraw: the view follows first.
+    const std::size_t scrolled = scroll_;
+    Scroll();
+    if (scroll_ != scrolled) Draw(current_);
+    const std::size_t pos = engine_.Position() - std::min(scroll_, engine_.Position());
+    const int offset = static_cast<int>(std::min(pos, field.picture.size()));
     screen_.SetCursor(std::min(field.column + offset, kScreenColumns), field.row);
     screen_.SetCursorShape(insert_ ? CursorShape::kNormal : CursorShape::kBlock);
   }
@@ -349,6 +381,7 @@ class FormRun {
   FieldEngine& engine_;
   int current_ = 0;
   bool insert_ = true;
+  std::size_t scroll_ = 0;  // the first character shown of a scrolling field
 };
 
 }  // namespace

@@ -36,61 +36,6 @@ std::string_view BaseName(std::string_view callsign) {
   return callsign.substr(0, callsign.find('.'));
 }
 
-// A file PostFile writes beside the BBS: the mail-import file or its lock,
-// named by DOS path (FBB 5.15) or by host path (LinFBB), which is created
-// with exactly its spelling.
-class BbsFile {
- public:
-  explicit BbsFile(std::string dos_path) : dos_path_(std::move(dos_path)) {}
-  explicit BbsFile(HostFilePath host_path) : host_path_(std::move(host_path)) {}
-
-  // The mail-import file of `target`.
-  static BbsFile MailImport(const PostTarget& target) {
-    return target.import_file.path.empty() ? BbsFile(target.mail_import)
-                                           : BbsFile(target.import_file);
-  }
-
-  // Its lock file: the extension of its last component replaced by "LCK"
-  // (".lck" for a host path, as LinFBB names it), or that appended when it
-  // has none.
-  BbsFile LockFile() const {
-    if (host_path_) return BbsFile(HostFilePath{WithExtension(host_path_->path, "/", ".lck")});
-    return BbsFile(WithExtension(dos_path_, "\\/:", ".LCK"));
-  }
-
-  // The name that notices show.
-  std::string Shown() const { return host_path_ ? Dos::ShownPath(*host_path_) : dos_path_; }
-
-  [[nodiscard]] DosResult<DosFile> AppendText(Dos& dos) const {
-    return host_path_ ? Dos::AppendText(*host_path_) : dos.AppendText(dos_path_);
-  }
-  [[nodiscard]] DosResult<DosFile> CreateNew(Dos& dos) const {
-    return host_path_ ? Dos::CreateNew(*host_path_) : dos.CreateNew(dos_path_);
-  }
-  [[nodiscard]] DosError Erase(Dos& dos) const {
-    return host_path_ ? Dos::Erase(*host_path_) : dos.Erase(dos_path_);
-  }
-  [[nodiscard]] DosResult<FileFacts> Facts(const Dos& dos) const {
-    return host_path_ ? Dos::Facts(*host_path_) : dos.Facts(dos_path_);
-  }
-  [[nodiscard]] DosResult<HostIdentity> Identity(const Dos& dos) const {
-    return host_path_ ? Dos::Identity(*host_path_) : dos.Identity(dos_path_);
-  }
-
- private:
-  static std::string WithExtension(std::string_view path, std::string_view separators,
-                                   std::string_view extension) {
-    const std::string_view::size_type component = path.find_last_of(separators);
-    const std::string_view::size_type dot = path.rfind('.');
-    const bool has_extension =
-        dot != std::string_view::npos && (component == std::string_view::npos || dot > component);
-    return std::string(has_extension ? path.substr(0, dot) : path) + std::string(extension);
-  }
-
-  std::string dos_path_;
-  std::optional<HostFilePath> host_path_;
-};
-
 std::string HeaderLine(const SendOptions& options, std::string_view callsign) {
   return (options.type == "B" ? "SB " : "SP ") + options.destination + " < " +
          std::string(BaseName(callsign));
@@ -151,7 +96,7 @@ class WorkDir {
 // The lock file beside the mail-import file, held while blocks are appended.
 class ImportLock {
  public:
-  ImportLock(Dos& dos, BbsFile file) : dos_(dos), file_(std::move(file)) {}
+  ImportLock(Dos& dos, FileRef file) : dos_(dos), file_(std::move(file)) {}
   ImportLock(const ImportLock&) = delete;
   ImportLock& operator=(const ImportLock&) = delete;
   ~ImportLock() { Release(); }
@@ -207,7 +152,7 @@ class ImportLock {
   }
 
   Dos& dos_;
-  BbsFile file_;
+  FileRef file_;
   bool held_ = false;
 };
 
@@ -259,11 +204,12 @@ enum class Appended : std::uint8_t { kWritten, kTakenMeanwhile, kFailed };
 // file to its end before the lock was taken, unlinked it meanwhile: what was
 // written went with it. kFailed after its notice (or, for a block that could
 // not be written whole, after that block was taken back).
-Appended AppendBlocks(Screen& screen, Dos& dos, const BbsFile& mail_import,
+Appended AppendBlocks(Screen& screen, Dos& dos, const PostTarget& target,
                       const std::vector<OutputBlock>& blocks) {
+  const FileRef& mail_import = target.import_file;
   HostIdentity written;
   {
-    ImportLock lock(dos, mail_import.LockFile());
+    ImportLock lock(dos, target.lock_file);
     // Ctrl-C while the lock is awaited ends the program from inside the
     // wait; the lock, once held, goes even then.
     const EndGuard release_lock([&lock] { lock.Release(); });
@@ -319,6 +265,24 @@ Appended AppendBlocks(Screen& screen, Dos& dos, const BbsFile& mail_import,
   return Appended::kWritten;
 }
 
+// What the notice says when nothing is posted, the encoder's own reason
+// shortened in its middle where the notice cannot hold it:
+//   "Nothing posted: 7PLUS failed (N): REASON" after a status N other than 0,
+//   "Nothing posted: 7PLUS: REASON" when it wrote no file but gave a reason,
+//   "Nothing posted: 7PLUS wrote no file for NAME" when it said nothing.
+std::string NothingPostedNotice(std::string_view name, const ChildEnd& end) {
+  std::string start = "Nothing posted: 7PLUS";
+  if (end.exit_status != 0) {
+    start += " failed (" + std::to_string(end.exit_status) + ")";
+    if (end.last_error_line.empty()) return start;
+  } else if (end.last_error_line.empty()) {
+    start += " wrote no file for ";
+    return start + ShortenText(name, kNoticeRoom - start.size());
+  }
+  start += ": ";
+  return start + ShortenText(end.last_error_line, kNoticeRoom - start.size());
+}
+
 }  // namespace
 
 PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
@@ -336,23 +300,21 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
   screen.Clear(kEncoderScreen);
   const std::vector<std::string> arguments = {"..\\" + std::string(name), "-sb",
                                               std::to_string(options.chunk_size), "-t", "/EX"};
-  const RunResult ran = target.import_file.path.empty()
-                            ? RunProgramArgs(screen, dos, target.fbb_dir + "7PLUS.EXE", arguments)
-                            : RunPathProgramArgs(screen, dos, "7plus", arguments);
+  // The encoder's reason for a failure goes to its standard error, which is
+  // kept to be shown here rather than behind the program's screen.
+  ChildEnd end;
+  const RunResult ran = target.encoder.Run(screen, dos, arguments, &end);
   screen.RestoreScreen(kEncoderScreenSlot);
   // An encoder that did not run, or that a signal cut short, leaves nothing
   // that may be posted: its output files would be an incomplete set.
   if (ran != RunResult::kRan) return PostResult::kFailed;
 
   // Nothing to post: the BBS's files stay untouched and the send fails, so
-  // that the file keeps its tag.
+  // that the file keeps its tag. An encoder that failed may have written
+  // some parts: without the rest they cannot be decoded, so none is posted.
   const std::vector<std::string> outputs = OutputFiles(dos);
-  if (outputs.empty()) {
-    constexpr std::string_view kNothingPosted = "Nothing posted: 7PLUS wrote no file for ";
-    TimedNotice(
-        screen,
-        std::string(kNothingPosted) + ShortenText(name, kNoticeRoom - kNothingPosted.size()),
-        kNoticeMs);
+  if (end.exit_status != 0 || outputs.empty()) {
+    TimedNotice(screen, NothingPostedNotice(name, end), kNoticeMs);
     return PostResult::kFailed;
   }
 
@@ -374,13 +336,12 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
   }
   if (blocks.empty()) return PostResult::kFailed;
 
-  const BbsFile mail_import = BbsFile::MailImport(target);
   Appended appended = Appended::kTakenMeanwhile;
   for (int round = 0; round < kWriteRounds && appended == Appended::kTakenMeanwhile; ++round) {
-    appended = AppendBlocks(screen, dos, mail_import, blocks);
+    appended = AppendBlocks(screen, dos, target, blocks);
   }
   if (appended == Appended::kTakenMeanwhile) {
-    TimedNotice(screen, "Could not write: " + mail_import.Shown(), kNoticeMs);
+    TimedNotice(screen, "Could not write: " + target.import_file.Shown(), kNoticeMs);
     return PostResult::kFailed;
   }
   return appended == Appended::kWritten && all_read ? PostResult::kPosted : PostResult::kFailed;

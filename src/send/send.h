@@ -9,6 +9,8 @@
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
 #include "dos/dos.h"
+#include "dos/file_ref.h"
+#include "runner/run_program.h"
 #include "screen/screen.h"
 
 namespace vorrand {
@@ -29,15 +31,12 @@ enum class PostResult : std::uint8_t {
 // The work directory the encoder runs in, made in the browsed directory.
 inline constexpr std::string_view kWorkDirName = "$$TEMP$$.DIR";
 
-// What PostFile needs of the BBS's configuration. FBB 5.15 names the
-// mail-import file by DOS path and keeps its encoder 7PLUS.EXE in the FBB
-// directory; LinFBB names it by host path (`import_file` given) and ships no
-// encoder: `7plus` is then taken from PATH.
+// What posting needs of the BBS, whichever BBS it is.
 struct PostTarget {
-  std::string fbb_dir;       // ends with a backslash; empty for LinFBB
-  std::string callsign;      // the sender is its part before the first "."
-  std::string mail_import;   // full DOS file name; empty for LinFBB
-  HostFilePath import_file{};  // LinFBB's import file, exactly as configured
+  std::string callsign;  // the sender is its part before the first "."
+  FileRef import_file;   // the mail-import file, as the BBS spells it (MAIL.IN, mail.in)
+  FileRef lock_file;     // the lock the BBS takes while it reads it (MAIL.LCK, mail.lck)
+  ProgramRef encoder;    // the 7PLUS encoder (7PLUS.EXE in the FBB directory, 7plus on PATH)
 };
 
 // F9: sends the selected files, each after its own dialog; a file sent is
@@ -58,28 +57,31 @@ void SendCommand(Screen& screen, Dos& dos, const PostTarget& target, SendOptions
 // is cancelled, so that the next dialog starts from them.
 bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options);
 
-// Encodes `name` (a file of the current directory) with the encoder (the FBB
-// directory's 7PLUS.EXE, or for LinFBB the `7plus` that PATH holds) in the
-// emptied work directory and appends one block for each file the encoder
-// left there, in name order, to the mail-import file:
+// Encodes `name` (a file of the current directory) with the encoder of
+// `target` in the emptied work directory and appends one block for each file
+// the encoder left there, in name order, to the mail-import file:
 //   "SB " or "SP ", destination, " < ", callsign up to its first "."
 //   output file name, " [", count of output files, " file(s)]"
 //   an empty line, then the output file's lines (CR LF line ends).
-// While appending it holds the lock file beside the mail-import file (its
-// extension replaced by "LCK", for LinFBB by ".lck": mail.in's lock is
-// mail.lck), made so that it must not exist yet, waiting up to 30 seconds for
+// While appending it holds the lock file of `target`, made so that it must
+// not exist yet, waiting up to 30 seconds for
 // the BBS to let go of one that exists (Esc gives up at once, Ctrl-C ends the
 // program); one older than an hour is stale and removed. Once the lock is
 // removed, an import path that no longer names the file written (the BBS, at
 // the end of that file, unlinked it unread) gets the same blocks again in a
-// new file, up to three writings in all. A host path is created with exactly
-// its spelling.
+// new file, up to three writings in all.
+// The encoder's standard error is kept off the terminal: the last line it
+// wrote there is the reason in the notice of a failed encoding.
 // kPosted when posted. kFailed when the encoder did not run, a signal ended
-// it or it wrote no file (then nothing is appended and no mail-import file is
-// created), the work directory or the mail-import file could not be made,
-// opened or written (also when every writing was unlinked), an output file
-// could not be read, or the lock stayed; each of these shows a timed notice
-// first (the runner's own for the encoder) except the unreadable output file.
+// it, it ended with a status other than 0 (whatever parts it wrote) or it
+// wrote no file (then nothing is appended and no mail-import file is
+// created; the notice is "Nothing posted: 7PLUS failed (N): REASON",
+// "Nothing posted: 7PLUS: REASON" or, without a reason, "Nothing posted:
+// 7PLUS wrote no file for NAME"), the work directory or the mail-import file
+// could not be made, opened or written (also when every writing was
+// unlinked), an output file could not be read, or the lock stayed; each of
+// these shows a timed notice first (the runner's own for the encoder) except
+// the unreadable output file.
 // The browsed directory is current again on return and holds no work
 // directory; whole blocks appended before a failure stay, and a block that
 // could not be written whole is taken back.

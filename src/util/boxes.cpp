@@ -85,8 +85,13 @@ void Beep(Screen& screen) { screen.PlayTones(kBeepTones); }
 
 void RefuseTone(Screen& screen) { screen.PlayTones(kRefuseTones); }
 
-void AskYesNo(Screen& screen, int column, int row, std::string_view prompt, FrameStyle style,
-              const PromptColours& colours, bool& answer) {
+namespace {
+
+// The question of AskYesNo; with `esc_steps_back`, Esc reads as
+// ReadKeyJoiningEscDigit gives it.
+QuestionEnd AskQuestion(Screen& screen, int column, int row, std::string_view prompt,
+                        FrameStyle style, const PromptColours& colours, bool& answer,
+                        bool esc_steps_back) {
   const int old_column = screen.CursorColumn();
   const int old_row = screen.CursorRow();
   const CursorShape old_shape = screen.GetCursorShape();
@@ -102,7 +107,7 @@ void AskYesNo(Screen& screen, int column, int row, std::string_view prompt, Fram
   for (bool asking = true; asking;) {
     screen.Fill(field, row, 1, shown, field_colour);
     screen.SetCursor(field, row);
-    const Key key = screen.ReadKey();
+    const Key key = esc_steps_back ? ReadKeyJoiningEscDigit(screen) : screen.ReadKey();
     if (key.extended()) {
       switch (key.scan) {
         case kScanDel:
@@ -148,6 +153,21 @@ void AskYesNo(Screen& screen, int column, int row, std::string_view prompt, Fram
   if (!keep_entry_answer) answer = shown == 'Y';
   screen.SetCursor(old_column, old_row);
   screen.SetCursorShape(old_shape);
+  return keep_entry_answer ? QuestionEnd::kEsc : QuestionEnd::kAnswered;
+}
+
+}  // namespace
+
+void AskYesNo(Screen& screen, int column, int row, std::string_view prompt, FrameStyle style,
+              const PromptColours& colours, bool& answer) {
+  static_cast<void>(AskQuestion(screen, column, row, prompt, style, colours, answer,
+                                /*esc_steps_back=*/false));
+}
+
+QuestionEnd AskYesNoOrEsc(Screen& screen, int column, int row, std::string_view prompt,
+                          FrameStyle style, const PromptColours& colours, bool& answer) {
+  return AskQuestion(screen, column, row, prompt, style, colours, answer,
+                     /*esc_steps_back=*/true);
 }
 
 }  // namespace vorrand

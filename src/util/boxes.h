@@ -4,6 +4,7 @@
 // sound and the framed yes/no question.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "screen/screen.h"
@@ -49,6 +50,19 @@ struct PromptColours {
 // the screen; the cursor position and shape are restored.
 void AskYesNo(Screen& screen, int column, int row, std::string_view prompt, FrameStyle style,
               const PromptColours& colours, bool& answer);
+
+// How a question that Esc can step back from ended.
+enum class QuestionEnd : std::uint8_t { kAnswered, kEsc };
+
+// AskYesNo for a question that Esc steps back from: kEsc, with `answer` as
+// it was, when Esc alone ended it; kAnswered when Y, N or Enter did. Esc
+// followed within kEscDigitMs by a digit is that function key (Esc 0 is
+// F10), which the question refuses with its tone like other keys; Esc
+// followed by any other key ends it at once, and that key is left to be
+// read next.
+[[nodiscard]] QuestionEnd AskYesNoOrEsc(Screen& screen, int column, int row,
+                                        std::string_view prompt, FrameStyle style,
+                                        const PromptColours& colours, bool& answer);
 
 // Draws a frame with the given style from (left, top) to (right, bottom) and
 // fills its inside with blanks, all in `colour`.

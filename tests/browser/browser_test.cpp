@@ -185,7 +185,7 @@ TEST(EntryRowTextTest, ShowsTagNameAndLabelOrOrphanMark) {
       {"..", nullptr, false, " ..           ", std::string(41, ' ')},
       {".PROFILE", nullptr, false, " .PROFILE     ", std::string(41, ' ')},
       {".", &on_dot, false, " .            ", "the directory" + std::string(28, ' ')},
-      {"ABCDEFGHIJ.TXT", nullptr, false, " ABCDEFGHIJ.T ", "[ Orphan ]" + std::string(31, ' ')},
+      {"ABCDEFGHIJ.TXT", nullptr, false, " ABCDEF/J.TXT ", "[ Orphan ]" + std::string(31, ' ')},
       {"123456789012", nullptr, true, "*123456789012 ", "[ Orphan ]" + std::string(31, ' ')},
   };
   for (const auto& c : cases) {
@@ -329,7 +329,10 @@ TEST(RefreshCounterTest, WritesTheCountOverSixBlanks) {
 struct Area {
   Area() {
     tree.MakeDir("FILES");
-    commands.quit = [this] { ++quits; };
+    commands.quit = [this] {
+      ++quits;
+      return true;
+    };
   }
 
   // Writes F01.TXT ... (F05.TXT holds 5 bytes) and `directories` into the
@@ -752,13 +755,18 @@ TEST(BrowseKeysTest, CommandsThatAreNotSetDoNothing) {
   area.Make(3);
   area.Browse({});
   const std::vector<Cell> before = area.Cells();
-  area.Browse({kF2, kF3, kF5, kF6, kF8, kF9, kDown, kDown, kEnter, kUp, kUp});
+  area.Browse({kF2, kF3, kF5, kF6, kF8, kDown, kDown, kF9, kEnter, kUp, kUp});
   EXPECT_EQ(area.Cells(), before);
   EXPECT_EQ(Beeps(area.screen), 0);
 
   area.commands.quit = nullptr;  // F10 then does nothing either
   area.screen.PushKeys({kF10, kDown});
-  area.commands.edit_label = [&] { area.commands.quit = [&] { ++area.quits; }; };
+  area.commands.edit_label = [&] {
+    area.commands.quit = [&] {
+      ++area.quits;
+      return true;
+    };
+  };
   area.Browse({kF2});
   EXPECT_EQ(area.view.cursor_row, 2);
 }
@@ -775,15 +783,56 @@ TEST(BrowseKeysTest, EscThenADigitActsAsAFunctionKey) {
   area.commands.copy_files = [&] { calls.push_back("F5"); };
   area.commands.send_files = [&] { calls.push_back("F9"); };
   area.Browse({kEsc, CharKey('1'), kEsc, CharKey('2'), kEsc, CharKey('3'), kEsc, kEsc, CharKey('5'),
-               kEsc, CharKey('x'), kEsc, kDown, kEsc, CharKey('9'), kEsc, CharKey('0')},
+               kEsc, CharKey('x'), kEsc, kDown, kDown, kEsc, CharKey('9'), kEsc, CharKey('0')},
               /*then_quit=*/false);
   EXPECT_EQ(calls, (std::vector<std::string>{"F2", "F3", "F5", "F9"}));
   const std::vector<std::string> notices = area.screen.WindowTexts();
   EXPECT_EQ(std::count(notices.begin(), notices.end(),
                        "Are you crazy? - This is a betaversion - Read the .DOC-file!"),
             1);
-  EXPECT_EQ(area.view.cursor_row, 2);
+  EXPECT_EQ(area.view.cursor_row, 3);
   EXPECT_EQ(area.quits, 1);
+}
+
+TEST(BrowseKeysTest, F9SendsFilesAndBeepsOnADirectoryWithNothingTagged) {
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    int sends, beeps;
+  } cases[] = {
+      {"on \".\"", {kF9}, 0, 1},
+      {"on SUB", {kDown, kDown, kDown, kDown, kDown, kF9}, 0, 1},
+      {"on a file", {kDown, kDown, kF9}, 1, 0},
+      {"on \"..\" with a file tagged", {kDown, kDown, kSpace, kUp, kF9}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Area area;
+    area.Make(3, {"SUB"});
+    int sends = 0;
+    area.commands.send_files = [&] { ++sends; };
+    area.Browse(c.keys);
+    EXPECT_EQ(sends, c.sends);
+    EXPECT_EQ(Beeps(area.screen), c.beeps);
+  }
+}
+
+TEST(BrowseKeysTest, GoesOnWhenTheQuitCommandStaysAndRedrawsThePage) {
+  Area area;
+  area.Make(10);
+  area.Browse({});
+  const std::vector<Cell> before = area.Cells();
+  area.quits = 0;
+  area.commands.quit = [&] {
+    ++area.quits;
+    if (area.quits > 1) return true;
+    area.screen.Put(14, 10, "Data has been updated ? [Y/N]: ", Colour{15, 4});
+    return false;
+  };
+  area.Browse({kF10});  // stays; the F10 that Browse adds then ends the loop
+  EXPECT_EQ(area.quits, 2);
+  EXPECT_EQ(area.Cells(), before);
+  EXPECT_EQ(area.BarRows(), std::vector<int>{1});
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ using test::ExchangeSorted;
 TEST(ScanDirectoryLongNamesTest, EqualsRepeatedNeighbourExchangeOnLongSharedBeginnings) {
   test::TempTree tree;
   std::mt19937 random(1522);
-  static const char* const kBeginnings[] = {"ARCHIVE-2026-1", "ARCHIVE-2026-12", "archive-2026-12",
-                                            "ARCHIVE-2026-12-", "ARCHIVE-2026-12-3",
-                                            "ARCHIVE-2026-12-31", "ARCHIVE-2026-12-31.T",
-                                            "\xC3\xA9T\xC3\xA9-2026-12-31"};
+  static const char* const kBeginnings[] = {"ARCHIVE-2026-1",       "ARCHIVE-2026-12",
+                                            "archive-2026-12",      "ARCHIVE-2026-12-",
+                                            "ARCHIVE-2026-12-3",    "ARCHIVE-2026-12-31",
+                                            "ARCHIVE-2026-12-31.T", "\xC3\xA9T\xC3\xA9-2026-12-31"};
   const std::string tails = "0123456789ABab._-";
   std::set<std::string> made;
   while (made.size() < 400) {

@@ -187,13 +187,15 @@ TEST_F(EditLabelTest, RefusesAPathThatWouldNotFitTheLabelFile) {
   tree_.Write("FILES/" + too_long, "x");
   Browse({});
 
-  Edit(too_long, "Refused");
+  // Refused before the editor opens, so that nothing typed is lost.
+  PointAt(too_long);
+  EditLabel(screen_, labels_, view_);
+  EXPECT_TRUE(screen_.runs().empty());
   EXPECT_EQ(Notices(), std::vector<std::string>{"Path too long for YAPPLBL.SYS"});
   EXPECT_EQ(screen_.delays(), std::vector<int>{1200});
   EXPECT_TRUE(labels_.empty());
   EXPECT_EQ(Entry(too_long)->label, nullptr);
   EXPECT_FALSE(view_.dirty);
-  EXPECT_EQ(screen_.Text(ScreenRowOf(view_.cursor_row), 40, 49), "[ Orphan ]");
 
   Edit(fits, "Taken");
   EXPECT_EQ(Paths(), std::vector<std::string>{"C:\\FILES\\" + fits});

@@ -62,7 +62,8 @@ TEST(DosLargeDirectoryTest, GivesEveryEntryAsTheSearchesOfItsPartsDo) {
           break;
         default: {
           tree.Write(path + ".DAT", std::string(static_cast<std::size_t>(i * 7), 'd'));
-          const timeval times[2] = {{1'000'000'000 + i * 3'600L, 0}, {1'000'000'000 + i * 3'600L, 0}};
+          const timeval times[2] = {{1'000'000'000 + i * 3'600L, 0},
+                                    {1'000'000'000 + i * 3'600L, 0}};
           ASSERT_EQ(::utimes(tree.Path(path + ".DAT").c_str(), times), 0);
         }
       }
@@ -82,7 +83,8 @@ TEST(DosLargeDirectoryTest, GivesEveryEntryAsTheSearchesOfItsPartsDo) {
     const std::vector<DosDirEntry> in_all = Beginning(all.value, first);
     ASSERT_EQ(in_all.size(), part.value.size());
     for (std::size_t i = 0; i < in_all.size(); ++i) {
-      EXPECT_TRUE(SameEntry(in_all[i], part.value[i])) << in_all[i].name << " / " << part.value[i].name;
+      EXPECT_TRUE(SameEntry(in_all[i], part.value[i]))
+          << in_all[i].name << " / " << part.value[i].name;
     }
     compared += in_all.size();
   }

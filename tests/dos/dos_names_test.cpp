@@ -3,6 +3,8 @@
 // every operation on such a name reaches that entry's file. And the pattern
 // matcher over names that hold wildcard characters themselves.
 
+#include "dos/dos_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/dos_names.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
@@ -33,10 +34,12 @@ TEST(NameEntriesTest, CollidingNamesGetDistinctNamesWhateverTheOrder) {
     const char* what;
     std::map<std::string, std::string> names;  // host name -> DOS name
   } cases[] = {
-      {"alone, a lost byte shows as '?' and the name is tagged", {{"bad\xF4.txt", "BAD?~6795.TXT"}}},
+      {"alone, a lost byte shows as '?' and the name is tagged",
+       {{"bad\xF4.txt", "BAD?~6795.TXT"}}},
       {"a '?' of the host name is no lost character",
        {{"bad?.txt", "BAD?.TXT"}, {"bad\xF4.txt", "BAD?~6795.TXT"}}},
-      {"a control code against its glyph", {{"esc\x1B", "ESC\x1B~C05E"}, {"esc\xE2\x86\x90", "esc\x1B"}}},
+      {"a control code against its glyph",
+       {{"esc\x1B", "ESC\x1B~C05E"}, {"esc\xE2\x86\x90", "esc\x1B"}}},
       {"bytes that are not UTF-8",
        {{"bad\xF4.txt", "BAD?~6795.TXT"}, {"bad\x8A.txt", "BAD?~2026.TXT"}}},
       {"characters without a CP437 code",
@@ -72,7 +75,9 @@ TEST(NameEntriesTest, EveryNameOfALargeDirectoryLeadsBackToOneHostName) {
     hosts.push_back("\xE2\x82" + std::string(1, static_cast<char>(0x80 + i % 64)) + "~" +
                     std::to_string(i));
   }
-  for (const NamedEntry& entry : NameEntries({"x\x80" "0"})) hosts.push_back(entry.dos_name);
+  for (const NamedEntry& entry : NameEntries({"x\x80"
+                                              "0"}))
+    hosts.push_back(entry.dos_name);
   std::sort(hosts.begin(), hosts.end());
   hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
   const std::vector<NamedEntry> named = NameEntries(hosts);
@@ -123,8 +128,7 @@ TEST_F(CollidingNamesTest, EachNameReadsAndErasesItsOwnFile) {
   tree_.Write("d/sub\x8A/inner.txt", "inner");
   EXPECT_EQ(Listed("C:\\D\\*.*"),
             (std::vector<std::string>{".", "..", "?~234D.TXT", "?~3C07.TXT", "A?B", "A?B~062A",
-                                      "BAD?~2026.TXT", "BAD?~6795.TXT", "SUB?~AD16",
-                                      "SUB?~DB69"}));
+                                      "BAD?~2026.TXT", "BAD?~6795.TXT", "SUB?~AD16", "SUB?~DB69"}));
   EXPECT_EQ(Read("C:\\D\\BAD?~6795.TXT"), "first");
   EXPECT_EQ(Read("C:\\D\\bad?~2026.txt"), "second");
   EXPECT_EQ(Read("C:\\D\\A?B~062A"), "backslash");
@@ -189,7 +193,7 @@ TEST(MatchesDosPatternTest, WildcardsInTheNameAreOrdinaryCharacters) {
       {"MISSISSIPPI", "M*ISS*PX", false},
       {"?", "*", true},
       {"A?", "A?", true},
-      {"A", "A?", true},     // "?" takes none at the end of the base
+      {"A", "A?", true},  // "?" takes none at the end of the base
       {"A.T", "A?.T?", true},
       {"AB", "A?B", false},  // but one in the middle
       {"WHAT?.TXT", "WHAT*.*", true},

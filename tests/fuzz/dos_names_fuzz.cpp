@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(file.ok(), "the DOS name " + entry.name + " opens");
     char buffer[16];
     const DosResult<std::size_t> got = file.value.Read(buffer);
-    const std::size_t index =
-        static_cast<std::size_t>(std::find(hosts.begin(), hosts.end(), by_dos[entry.name]) - hosts.begin());
+    const std::size_t index = static_cast<std::size_t>(
+        std::find(hosts.begin(), hosts.end(), by_dos[entry.name]) - hosts.begin());
     FUZZ_CHECK(got.ok() && std::string(buffer, got.value) == std::to_string(index),
                "the DOS name " + entry.name + " opens its own file");
   }

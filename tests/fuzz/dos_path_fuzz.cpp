@@ -106,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)entry;
     ++beside;
   }
-  FUZZ_CHECK(beside == 3 && fs::is_empty(dir.Path("beside")), "something was made outside the drives");
+  FUZZ_CHECK(beside == 3 && fs::is_empty(dir.Path("beside")),
+             "something was made outside the drives");
   return 0;
 }

@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode), "a directory: " + root);
   }
   if (value.empty()) {
-    FUZZ_CHECK(drives->size() == 1 && drives->front().letter == 'C' &&
-                   drives->front().host_dir == "/",
-               "no value: drive C over /");
+    FUZZ_CHECK(
+        drives->size() == 1 && drives->front().letter == 'C' && drives->front().host_dir == "/",
+        "no value: drive C over /");
   }
   const Dos dos(*drives);
   for (const DriveMapping& drive : *drives) {

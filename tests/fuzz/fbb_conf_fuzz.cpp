@@ -1,26 +1,28 @@
-// LinFBB's fbb.conf from any bytes: the reader either ends the program with
-// status 1 after one line "Error! - ..." or gives a non-empty upper-case
+// LinFBB's fbb.conf from any bytes: the reader either fails after one line
+// "Error! - ..." or gives a non-empty upper-case
 // callsign and absolute paths; then the drives and the file area are taken
 // from it, with the same two outcomes. Each "@" of the input is replaced by
 // the scratch directory, so that the paths the fuzzer makes lie in it; the
 // drive stages run only when every path does.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bbs/bbs.h"
+#include "bbs/config.h"
 #include "dos/dos.h"
-#include "frame/config.h"
 #include "fuzz/fuzz_support.h"
+#include "support/lines_report.h"
 
 namespace vorrand {
 namespace {
 
 bool Absolute(const HostFilePath& path) { return !path.path.empty() && path.path.front() == '/'; }
 
-void CheckEnd(int ended, const test::MemoryScreen& screen, const char* stage) {
-  FUZZ_CHECK(ended == 1, std::string(stage) + " ends with status 1");
-  FUZZ_CHECK(!screen.lines().empty() && screen.lines().back().starts_with("Error! - "),
-             std::string(stage) + " says why in an error line");
+void CheckFailure(const test::LinesReport& report, const char* stage) {
+  FUZZ_CHECK(report.lines().size() == 1 && report.lines().back().starts_with("Error! - "),
+             std::string(stage) + " says why in one error line");
 }
 
 }  // namespace
@@ -41,13 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   dir.Write("fbb.conf", text);
 
-  test::MemoryScreen screen;
-  FbbConf conf;
-  int ended = fuzz::RunCatchingEnd([&] { conf = ReadFbbConf(screen, HostFilePath{dir.Path("fbb.conf")}); });
-  if (ended != -1) {
-    CheckEnd(ended, screen, "a bad fbb.conf");
+  test::LinesReport report;
+  Dos before_drives({{'C', dir.root()}});
+  const std::optional<FbbConf> read =
+      ReadFbbConf(report, before_drives, HostFilePath{dir.Path("fbb.conf")});
+  if (!read) {
+    CheckFailure(report, "a bad fbb.conf");
     return 0;
   }
+  FUZZ_CHECK(report.lines().empty(), "a good fbb.conf is read without a word");
+  const FbbConf& conf = *read;
   FUZZ_CHECK(!conf.callsign.empty() && conf.callsign.size() <= 255, "a callsign");
   for (const char c : conf.callsign) FUZZ_CHECK(c < 'a' || c > 'z', "the callsign is upper case");
   std::vector<const HostFilePath*> paths = {&conf.data, &conf.yapp, &conf.import};
@@ -61,27 +66,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!inside) return 0;
 
-  std::vector<DriveMapping> drives;
-  ended = fuzz::RunCatchingEnd([&] { drives = LinFbbDrives(screen, conf, nullptr); });
-  if (ended != -1) {
-    CheckEnd(ended, screen, "fbbdos without a disk");
+  const std::optional<std::vector<DriveMapping>> found = LinFbbDrives(report, conf, nullptr);
+  if (!found) {
+    CheckFailure(report, "fbbdos without a disk");
     return 0;
   }
+  const std::vector<DriveMapping>& drives = *found;
   FUZZ_CHECK(!drives.empty(), "at least one drive");
   for (const DriveMapping& drive : drives) {
     FUZZ_CHECK(drive.letter >= 'A' && drive.letter <= 'H', "a drive of fbbdos");
   }
   Dos dos(drives);
-  BbsConfig config;
-  ended = fuzz::RunCatchingEnd([&] { SetLinFbbConfig(screen, dos, conf, config); });
-  if (ended != -1) {
-    CheckEnd(ended, screen, "a yapp directory on no drive");
+  const std::optional<std::string> file_area = LinFbbFileArea(report, dos, conf);
+  if (!file_area) {
+    CheckFailure(report, "a yapp directory on no drive");
     return 0;
   }
-  const std::string& area = config.file_area;
+  const Bbs bbs = LinFbbBbs(conf, drives, *file_area);
+  const std::string& area = bbs.file_area;
   FUZZ_CHECK(area.size() >= 3 && area.size() <= 255 && area[1] == ':' && area[2] == '\\' &&
                  area.back() == '\\',
              "the file area is a DOS directory: " + area);
-  FUZZ_CHECK(config.label_file.path.ends_with("/yapplbl.dat"), "the label file lies in data");
+  FUZZ_CHECK(bbs.label_file.file.Shown().ends_with("/yapplbl.dat"), "the label file lies in data");
   return 0;
 }

@@ -1,12 +1,12 @@
 // Input forms fed with keys from any bytes: a form made of the input (one to
-// three fields, text or integer, with pictures, start values and neighbour
-// links of the input) or the program's own send dialog, run until the keys
-// end, on the kit's field engine or on the curses form library that the
-// terminal screen uses (or on both, which must then agree). The form draws
-// nothing outside its fields and the message row, leaves the cursor and the
-// windows as it found them, adds no character to a full field nor a control
-// character to any, and ends by its finish key only with every integer field
-// checked.
+// three fields, text or integer, with pictures, start values, text fields
+// that scroll past their positions, and neighbour links of the input) or the
+// program's own send dialog, run until the keys end, on the kit's field
+// engine or on the curses form library that the terminal screen uses (or on
+// both, which must then agree). The form draws nothing outside its fields
+// and the message row, leaves the cursor and the windows as it found them,
+// adds no character to a full field nor a control character to any, and ends
+// by its finish key only with every integer field checked.
 
 #include <algorithm>
 #include <memory>
@@ -105,6 +105,8 @@ std::unique_ptr<MadeForm> MakeForm(FuzzInput& input) {
       form->texts[at] = input.Bytes(input.Byte() % 48);
       form->texts[at].resize(std::min(form->texts[at].size(), form->texts[at].find('\0')));
       field.text = &form->texts[at];
+      // Some text fields hold more than their positions and scroll.
+      if ((kind & 0x40) != 0) field.max_length = field.picture.size() + input.Byte() % 48;
     }
     form->spec.fields.push_back(std::move(field));
   }
@@ -128,7 +130,8 @@ FormEnd RunMadeForm(MadeForm& form, KeyScreen& screen) {
     const FormField& field = form.spec.fields[i];
     if (field.text != nullptr) {
       const std::string& text = *field.text;
-      const std::size_t room = std::max(field.picture.size(), form.start_texts[i].size());
+      const std::size_t room =
+          std::max({field.picture.size(), field.max_length, form.start_texts[i].size()});
       FUZZ_CHECK(text.size() <= room, "a field grew past its picture: " + text);
       // Control characters come only from the start value.
       for (unsigned char c = 0; c < 32; ++c) {
@@ -183,8 +186,9 @@ void RunSendDialog(FuzzInput& input, fuzz::FormEngine engine) {
   if (accepted) {
     FUZZ_CHECK(options.destination.size() > 2, "a destination of three characters at least");
     FUZZ_CHECK(options.type == "P" || options.type == "B", "the type is P or B");
-    FUZZ_CHECK(options.chunk_size == 0 || (options.chunk_size >= 100 && options.chunk_size <= 32000),
-               "the chunk size lies in its range");
+    FUZZ_CHECK(
+        options.chunk_size == 0 || (options.chunk_size >= 100 && options.chunk_size <= 32000),
+        "the chunk size lies in its range");
   }
 }
 

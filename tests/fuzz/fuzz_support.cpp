@@ -85,24 +85,47 @@ const ScratchDir& EmptyScratchDir() {
   return dir;
 }
 
-void ScratchDir::MakeDir(std::string_view relative) const { fs::create_directories(Path(relative)); }
+void ScratchDir::MakeDir(std::string_view relative) const {
+  fs::create_directories(Path(relative));
+}
 
 namespace {
 
 [[noreturn]] void ThrowEnd(int status) { throw ProgramEnded{status}; }
 
 constexpr Key kControlKeys[32] = {
-    ScanKey(kScanF10),       ScanKey(kScanLeft),      ScanKey(kScanRight),
-    ScanKey(kScanHome),      ScanKey(kScanEnd),       ScanKey(kScanDel),
-    ScanKey(kScanIns),       ScanKey(kScanAltD),      CharKey(kKeyBackspace),
-    CharKey(kKeyTab),        ScanKey(kScanShiftTab),  ScanKey(kScanUp),
-    ScanKey(kScanDown),      CharKey(kKeyEnter),      ScanKey(kScanCtrlLeft),
-    ScanKey(kScanCtrlRight), ScanKey(kScanPgUp),      ScanKey(kScanPgDn),
-    ScanKey(kScanF1),        ScanKey(kScanF2),        ScanKey(kScanF3),
-    ScanKey(kScanF4),        ScanKey(kScanF5),        ScanKey(kScanF6),
-    ScanKey(kScanF7),        ScanKey(kScanF8),        ScanKey(kScanF9),
-    CharKey(kKeyEsc),        CharKey(1),              CharKey(0x7F),
-    ScanKey(0x01),           CharKey(kKeyEnter),
+    ScanKey(kScanF10),
+    ScanKey(kScanLeft),
+    ScanKey(kScanRight),
+    ScanKey(kScanHome),
+    ScanKey(kScanEnd),
+    ScanKey(kScanDel),
+    ScanKey(kScanIns),
+    ScanKey(kScanAltD),
+    CharKey(kKeyBackspace),
+    CharKey(kKeyTab),
+    ScanKey(kScanShiftTab),
+    ScanKey(kScanUp),
+    ScanKey(kScanDown),
+    CharKey(kKeyEnter),
+    ScanKey(kScanCtrlLeft),
+    ScanKey(kScanCtrlRight),
+    ScanKey(kScanPgUp),
+    ScanKey(kScanPgDn),
+    ScanKey(kScanF1),
+    ScanKey(kScanF2),
+    ScanKey(kScanF3),
+    ScanKey(kScanF4),
+    ScanKey(kScanF5),
+    ScanKey(kScanF6),
+    ScanKey(kScanF7),
+    ScanKey(kScanF8),
+    ScanKey(kScanF9),
+    CharKey(kKeyEsc),
+    CharKey(1),
+    CharKey(0x7F),
+    ScanKey(0x01),
+    CharKey(kKeyEnter),
 };
 
 }  // namespace

@@ -1,12 +1,13 @@
-// INIT.SRV from any bytes: the reader never ends the program over a file it
-// can read, and every value it gives is at most 255 characters, without
-// blanks at either end, without lower-case letters and without a line end.
+// INIT.SRV from any bytes: the reader never fails over a file it can read, and every value it gives
+// is at most 255 characters, without blanks at either end, without lower-case letters and without a
+// line end.
 
 #include <string>
 
+#include "bbs/config.h"
 #include "dos/dos.h"
-#include "frame/config.h"
 #include "fuzz/fuzz_support.h"
+#include "support/lines_report.h"
 
 namespace vorrand {
 namespace {
@@ -33,16 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::ScratchDir& dir = fuzz::EmptyScratchDir();
   dir.Write("FBB/INIT.SRV", std::string(reinterpret_cast<const char*>(data), size));
   Dos dos({{'C', dir.root()}});
-  test::MemoryScreen screen;
+  test::LinesReport report;
   BbsConfig config;
-  const int ended = fuzz::RunCatchingEnd([&] { ReadBbsConfig(screen, dos, config); });
-  FUZZ_CHECK(ended == -1, "a readable INIT.SRV never ends the program");
-  FUZZ_CHECK(config.mode == BbsMode::kFbb515 && config.fbb_dir == "C:\\FBB\\", "the FBB directory");
+  FUZZ_CHECK(!ReadBbsConfig(report, dos, config), "a readable INIT.SRV is read");
+  FUZZ_CHECK(config.fbb_dir == "C:\\FBB\\", "the FBB directory");
   CheckValue(config.callsign, "the callsign", false);
   CheckValue(config.label_dir, "the label directory");
   CheckValue(config.file_area, "the file area");
   CheckValue(config.mail_import, "the mail-import file");
-  for (const std::string& line : screen.lines()) {
+  for (const std::string& line : report.lines()) {
     FUZZ_CHECK(line.empty() || line.starts_with("Warning! - ") || line.starts_with("    "),
                "only the version warnings are written: " + line);
   }

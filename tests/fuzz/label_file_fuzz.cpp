@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Dos dos({{'C', dir.root()}});
   test::MemoryScreen screen;
   LabelList labels;
-  const int ended = fuzz::RunCatchingEnd([&] { LoadLabelFile(screen, dos, "C:\\", labels); });
+  const int ended =
+      fuzz::RunCatchingEnd([&] { LoadLabelFile(screen, dos, test::YapplblSysIn("C:\\"), labels); });
   if (bytes.size() % kLabelRecordSize != 0) {
     FUZZ_CHECK(ended == 100, "a cut record ends the load with run-time error 100");
     return 0;
@@ -70,14 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const LabelRecord& record : sorted) {
     const std::string path = FieldText(record.path);
     const LabelNode* found = FindLabel(labels, "", path);
-    FUZZ_CHECK(found != nullptr && FieldText(found->record.path) == path, "FindLabel finds " + path);
+    FUZZ_CHECK(found != nullptr && FieldText(found->record.path) == path,
+               "FindLabel finds " + path);
   }
 
-  const SaveResult saved = SaveLabelFile(screen, dos, "C:\\", labels);
+  const SaveResult saved = SaveLabelFile(screen, dos, test::YapplblSysIn("C:\\"), labels);
   FUZZ_CHECK(saved == SaveResult::kSaved, "an unchanged label file saves");
-  FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(sorted), "the save writes the sorted records");
+  FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(sorted),
+             "the save writes the sorted records");
   LabelList again;
-  LoadLabelFile(screen, dos, "C:\\", again);
+  LoadLabelFile(screen, dos, test::YapplblSysIn("C:\\"), again);
   FUZZ_CHECK(SameRecords(test::RecordsOf(again), sorted), "the saved file loads back the same");
   return 0;
 }

@@ -19,15 +19,14 @@ namespace vorrand {
 namespace {
 
 // Few paths, so that records share them; some differ only in case or length.
-constexpr const char* kPaths[] = {"C:\\A.ZIP", "C:\\B.ZIP", "C:\\a.zip", "C:\\A.ZI", "C:\\FILES\\C.TXT", "", "C:\\A.ZIP ", "C:\\Z"};
+constexpr const char* kPaths[] = {"C:\\A.ZIP",        "C:\\B.ZIP", "C:\\a.zip",  "C:\\A.ZI",
+                                  "C:\\FILES\\C.TXT", "",          "C:\\A.ZIP ", "C:\\Z"};
 
 bool PathLess(const LabelRecord& a, const LabelRecord& b) {
   return ComparePaths(FieldView(a.path), FieldView(b.path)) < 0;
 }
 
-std::string PathText(fuzz::FuzzInput& input) {
-  return kPaths[input.Byte() % std::size(kPaths)];
-}
+std::string PathText(fuzz::FuzzInput& input) { return kPaths[input.Byte() % std::size(kPaths)]; }
 
 // A record of the file, or (`made`) one the program makes: its Path never
 // holds bytes after the ending zero.
@@ -101,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<LabelRecord> edited = test::RecordsOf(labels);
   std::stable_sort(edited.begin(), edited.end(), PathLess);
-  const std::vector<LabelRecord> merged = MergeJournal(loaded, labels.journal());
+  const std::vector<LabelRecord> merged = MergeJournal(loaded, labels.journal(), labels.codec());
   FUZZ_CHECK(test::FileBytes(merged) == test::FileBytes(edited),
              "the journal replayed on the unchanged file gives the edited list");
   return 0;

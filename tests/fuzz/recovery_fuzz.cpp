@@ -16,6 +16,7 @@
 #include "labels/label_list.h"
 #include "labels/label_merge.h"
 #include "labels/label_recovery.h"
+#include "labels/record_codec.h"
 #include "support/label_records.h"
 #include "util/text.h"
 
@@ -44,14 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string bytes = input.Rest();
 
-  const std::optional<std::vector<LabelChange>> journal = DecodeJournal(bytes);
-  // Both forms of the file decode; the writer takes the first form when no
-  // change carries LinFBB's fields, and what it writes decodes to the same.
-  const std::string encoded = journal ? EncodeJournal(*journal) : std::string();
-  if (journal) {
-    const std::optional<std::vector<LabelChange>> again = DecodeJournal(encoded);
-    FUZZ_CHECK(again && EncodeJournal(*again) == encoded, "what is written decodes the same");
+  // Both forms of the file decode, a codec with own fields (yapplbl.dat's)
+  // keeping those of the second; the writer takes the first form when no
+  // change carries own fields, and what it writes decodes to the same.
+  LinFbbCodec own_fields("F6XYZ");
+  const std::optional<std::vector<LabelChange>> kept = DecodeJournal(bytes, own_fields);
+  if (kept) {
+    const std::string written = EncodeJournal(*kept, own_fields);
+    const std::optional<std::vector<LabelChange>> again = DecodeJournal(written, own_fields);
+    FUZZ_CHECK(again && EncodeJournal(*again, own_fields) == written,
+               "what is written decodes the same");
   }
+  // YAPPLBL.SYS's codec reads the same files and passes own fields over.
+  Fbb515Codec plain;
+  const std::optional<std::vector<LabelChange>> journal = DecodeJournal(bytes, plain);
+  FUZZ_CHECK(journal.has_value() == kept.has_value(), "both codecs read the same files");
+  const std::string encoded = journal ? EncodeJournal(*journal, plain) : std::string();
 
   dir.Write(kLabelFileName, test::FileBytes(records));
   const HostFilePath label_file{dir.Path(kLabelFileName)};
@@ -60,14 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Dos dos({{'C', dir.root()}});
   test::MemoryScreen quiet;
   LabelList labels;
-  LoadLabelFile(quiet, dos, "C:\\", labels);
+  LoadLabelFile(quiet, dos, test::YapplblSysIn("C:\\"), labels);
   SortLabelList(quiet, labels);
   const std::vector<LabelRecord> loaded = test::RecordsOf(labels);
 
   const bool yes = (how & 0x80) != 0;
   const std::uint8_t keys[] = {static_cast<std::uint8_t>(yes ? 'y' : 'n'), 13};
   fuzz::KeyScreen screen(fuzz::FuzzInput(keys, sizeof keys));
-  const RecoveryOffer offer = OfferRecovery(screen, label_file, labels);
+  const RecoveryOffer offer = OfferRecovery(screen, dos, label_file, labels);
   FUZZ_CHECK(screen.open_windows() == 0, "the question closes its window");
   if (!journal) {
     FUZZ_CHECK(offer == RecoveryOffer::kUnreadable, "a file that does not decode is unreadable");
@@ -83,15 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(offer == RecoveryOffer::kApplied, "Y applies the changes");
-  const std::vector<LabelRecord> merged = MergeJournal(loaded, *journal);
+  const std::vector<LabelRecord> merged = MergeJournal(loaded, *journal, labels.codec());
   FUZZ_CHECK(test::FileBytes(test::RecordsOf(labels)) == test::FileBytes(merged),
              "Y replays the journal onto the list as loaded");
-  FUZZ_CHECK(EncodeJournal(labels.journal()) == encoded, "the list takes the journal over");
+  FUZZ_CHECK(EncodeJournal(labels.journal(), labels.codec()) == encoded,
+             "the list takes the journal over");
   FUZZ_CHECK(dir.Read(recovery_name) == bytes, "the file stays until the run ends well");
-  FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(records), "nothing is written before the save");
+  FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(records),
+             "nothing is written before the save");
 
-  const SaveResult saved = SaveLabelFile(quiet, dos, "C:\\", labels);
+  const SaveResult saved = SaveLabelFile(quiet, dos, test::YapplblSysIn("C:\\"), labels);
   FUZZ_CHECK(saved == SaveResult::kSaved, "the file, unchanged since the load, saves");
-  FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(merged), "the save writes the merged list");
+  FUZZ_CHECK(dir.Read(kLabelFileName) == test::FileBytes(merged),
+             "the save writes the merged list");
   return 0;
 }

@@ -113,7 +113,7 @@ TEST_F(LabelFileTest, LoadsTheRecordsInFileOrderWithTheCursorOnTheFirst) {
                             RecordBytes("C:\\FILES\\A", "ay", -1) +
                             RecordBytes("C:\\FILES\\C", std::string(39, 'c'), 7);
   tree_.Write(kHostFile, bytes);
-  LoadLabelFile(screen_, dos_, kLabelDir, labels_);
+  LoadLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_);
   EXPECT_EQ(PathsOf(labels_),
             (std::vector<std::string>{"C:\\FILES\\B", "C:\\FILES\\A", "C:\\FILES\\C"}));
   EXPECT_EQ(FieldText(labels_.cursor()->record.label), "bee");
@@ -136,7 +136,7 @@ TEST_F(LabelFileTest, LoadsFilesLargerThanOneReadBlock) {
   }
   const std::string bytes = FileBytes(records);
   tree_.Write(kHostFile, bytes);
-  LoadLabelFile(screen_, dos_, kLabelDir, labels_);
+  LoadLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_);
   EXPECT_EQ(labels_.Count(), 20'001u);
   EXPECT_EQ(FileBytes(RecordsOf(labels_)), bytes);
   EXPECT_EQ(labels_.loaded().hash, FileHashOf(bytes));
@@ -144,11 +144,12 @@ TEST_F(LabelFileTest, LoadsFilesLargerThanOneReadBlock) {
 
 TEST_F(LabelFileTest, AnEmptyFileGivesAnEmptyListThatSavesAsAnEmptyFile) {
   tree_.Write(kHostFile, "");
-  LoadLabelFile(screen_, dos_, kLabelDir, labels_);
+  LoadLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_);
   EXPECT_TRUE(labels_.empty());
   SortLabelList(screen_, labels_);
   EXPECT_EQ(FindLabel(labels_, "C:\\", "A"), nullptr);
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kSaved);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+            SaveResult::kSaved);
   EXPECT_TRUE(tree_.Exists(kHostFile));
   EXPECT_EQ(fs::file_size(Host()), 0u);
 }
@@ -166,7 +167,8 @@ TEST_F(LabelFileTest, AFileThatCannotBeOpenedForWritingEndsTheProgramWithStatus1
     if (c.create) tree_.Write(kHostFile, RecordBytes("C:\\A", "a"));
     if (c.read_only) fs::permissions(Host(), fs::perms::owner_read | fs::perms::group_read);
     screen_.PushKeys({CharKey('x')});
-    EXPECT_EXIT(LoadLabelFile(screen_, dos_, kLabelDir, labels_), testing::ExitedWithCode(1),
+    EXPECT_EXIT(LoadLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+                testing::ExitedWithCode(1),
                 std::string("window: ") + kCannotOpen + "\nline: \\[\\]");
     if (c.create) {
       EXPECT_EQ(tree_.Read(kHostFile), RecordBytes("C:\\A", "a"));
@@ -180,7 +182,8 @@ TEST_F(LabelFileTest, APartialRecordEndsTheProgramWith100AndWritesNothing) {
     std::string bytes = RecordBytes("C:\\A.TXT", "one") + RecordBytes("C:\\B.TXT", "two");
     bytes.resize(size, 'x');
     tree_.Write(kHostFile, bytes);
-    EXPECT_EXIT(LoadLabelFile(screen_, dos_, kLabelDir, labels_), testing::ExitedWithCode(100), "");
+    EXPECT_EXIT(LoadLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+                testing::ExitedWithCode(100), "");
     EXPECT_EQ(tree_.Read(kHostFile), bytes);
   }
 }
@@ -197,9 +200,10 @@ TEST_F(LabelFileTest, SavesTheSortedRecordsByteForByte) {
   tree_.Write(kHostFile, FileBytes(in_file));
   fs::permissions(Host(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-  LoadLabelFile(screen_, dos_, kLabelDir, labels_);
+  LoadLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_);
   SortLabelList(screen_, labels_);
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kSaved);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+            SaveResult::kSaved);
 
   const std::vector<LabelRecord> sorted = {in_file[4], in_file[1], in_file[3], in_file[2],
                                            in_file[0]};
@@ -214,21 +218,23 @@ TEST_F(LabelFileTest, SavesTheSortedRecordsByteForByte) {
 TEST_F(LabelFileTest, AOneRecordFileLoadsSortsAndSavesUnchanged) {
   const std::string bytes = RecordBytes("C:\\FILES\\ONLY.TXT", "only", 99, {'k', 'e', 'e', 'p'});
   tree_.Write(kHostFile, bytes);
-  LoadLabelFile(screen_, dos_, kLabelDir, labels_);
+  LoadLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_);
   SortLabelList(screen_, labels_);
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kSaved);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+            SaveResult::kSaved);
   EXPECT_EQ(tree_.Read(kHostFile), bytes);
 }
 
 TEST_F(LabelFileTest, ARecordCreatedByTheProgramHasZerosAfterItsTextsAndInReserved) {
   tree_.Write(kHostFile, RecordBytes("C:\\FILES\\A", "a"));
-  LoadLabelFile(screen_, dos_, kLabelDir, labels_);
+  LoadLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_);
   LabelRecord record;
   SetFieldText(record.path, "C:\\FILES\\B");
   SetFieldText(record.label, "new");
   record.stamp = 1234;
   labels_.Insert(nullptr, record);
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kSaved);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+            SaveResult::kSaved);
   EXPECT_EQ(tree_.Read(kHostFile),
             RecordBytes("C:\\FILES\\A", "a") + RecordBytes("C:\\FILES\\B", "new", 1234));
 }
@@ -236,12 +242,13 @@ TEST_F(LabelFileTest, ARecordCreatedByTheProgramHasZerosAfterItsTextsAndInReserv
 TEST_F(LabelFileTest, AFileThatCannotBeCreatedIsLeftAsItWas) {
   const std::string bytes = RecordBytes("C:\\FILES\\A", "a");
   tree_.Write(kHostFile, bytes);
-  LoadLabelFile(screen_, dos_, kLabelDir, labels_);
+  LoadLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_);
   labels_.SetLabel(labels_.cursor(), "changed");
   fs::permissions(Host(), fs::perms::owner_read);  // read-only for DOS, root included
 
   screen_.PushKeys({CharKey(kKeyEnter)});
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kCannotCreate);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+            SaveResult::kCannotCreate);
   EXPECT_EQ(screen_.WindowTexts(), std::vector<std::string>{kCannotOpen});
   EXPECT_EQ(screen_.pending_keys(), 0u) << "the error box waits for a key";
   EXPECT_EQ(tree_.Read(kHostFile), bytes);
@@ -251,7 +258,8 @@ TEST_F(LabelFileTest, AMissingLabelDirectoryAtSavingIsReportedAsCannotOpen) {
   LabelList labels;
   labels.Insert(nullptr, MakeRecord("C:\\A", "a"));
   screen_.PushKeys({CharKey(kKeyEsc)});
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, "C:\\NOWHERE\\", labels), SaveResult::kCannotCreate);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn("C:\\NOWHERE\\"), labels),
+            SaveResult::kCannotCreate);
   EXPECT_EQ(screen_.WindowTexts(), std::vector<std::string>{kCannotOpen});
   EXPECT_FALSE(tree_.Exists("NOWHERE"));
 }
@@ -267,10 +275,11 @@ TEST_F(LabelFileTest, AFailedWriteKeepsTheOldFileAndRemovesTheNewOne) {
   tree_.Write("DISK/YAPPLBL.SYS", bytes);
   ASSERT_EQ(tree_.Read("DISK/YAPPLBL.SYS"), bytes);
 
-  LoadLabelFile(screen_, dos_, "C:\\DISK\\", labels_);
+  LoadLabelFile(screen_, dos_, test::YapplblSysIn("C:\\DISK\\"), labels_);
   labels_.Insert(nullptr, MakeRecord("C:\\F\\NEW", "new"));
   screen_.PushKeys({CharKey(' ')});
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, "C:\\DISK\\", labels_), SaveResult::kWriteFailed);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn("C:\\DISK\\"), labels_),
+            SaveResult::kWriteFailed);
   EXPECT_EQ(screen_.WindowTexts(), std::vector<std::string>{kCannotWrite});
   EXPECT_EQ(tree_.Read("DISK/YAPPLBL.SYS"), bytes);
   EXPECT_EQ(std::distance(fs::directory_iterator(tree_.Path("DISK")), fs::directory_iterator()), 1)
@@ -284,7 +293,7 @@ class LabelMergeFileTest : public LabelFileTest {
     tree_.Write(kHostFile, FileBytes({MakeRecord("C:\\F\\A", "a", 1, {'r', 'a', '\0', '\0'}),
                                       MakeRecord("C:\\F\\B", "b", 2, {'r', 'b', '\0', '\0'}),
                                       MakeRecord("C:\\F\\C", "c", 3, {'r', 'c', '\0', '\0'})}));
-    LoadLabelFile(screen_, dos_, kLabelDir, labels_);
+    LoadLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_);
     SortLabelList(screen_, labels_);
   }
   LabelNode* Node(std::string_view name) { return FindLabel(labels_, "C:\\F\\", name); }
@@ -302,7 +311,8 @@ TEST_F(LabelMergeFileTest, MergesThisRunsChangesIntoTheFileTheOtherProgramWrote)
                                     MakeRecord("C:\\F\\B", "bbs edit", 2, {'r', 'b', '\0', '\0'}),
                                     MakeRecord("C:\\F\\A", "a", 1, {'r', 'a', '\0', '\0'})}));
 
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kMerged);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+            SaveResult::kMerged);
   EXPECT_EQ(tree_.Read(kHostFile),
             FileBytes({MakeRecord("C:\\F\\A", "edited here", 1, {'r', 'a', '\0', '\0'}),
                        MakeRecord("C:\\F\\AB", "created here"),
@@ -316,17 +326,20 @@ TEST_F(LabelMergeFileTest, MergesThisRunsChangesIntoTheFileTheOtherProgramWrote)
   // The list is now the merged file, and saved once more it is a plain save.
   EXPECT_EQ(FileBytes(RecordsOf(labels_)), tree_.Read(kHostFile));
   EXPECT_TRUE(labels_.journal().empty());
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kSaved);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+            SaveResult::kSaved);
   EXPECT_EQ(FileBytes(RecordsOf(labels_)), tree_.Read(kHostFile));
 }
 
 TEST_F(LabelMergeFileTest, AChangeAlreadySavedIsNotMergedAgain) {
   labels_.Insert(Node("B"), MakeRecord("C:\\F\\AB", "created here"));
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kSaved);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+            SaveResult::kSaved);
   tree_.Write(kHostFile, tree_.Read(kHostFile) + FileBytes({MakeRecord("C:\\F\\D", "bbs")}));
   labels_.SetLabel(Node("C"), "c edited");
 
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kMerged);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+            SaveResult::kMerged);
   EXPECT_EQ(test::PathsOf(labels_), (std::vector<std::string>{"C:\\F\\A", "C:\\F\\AB", "C:\\F\\B",
                                                               "C:\\F\\C", "C:\\F\\D"}));
   EXPECT_EQ(FileBytes(RecordsOf(labels_)), tree_.Read(kHostFile));
@@ -338,7 +351,8 @@ TEST_F(LabelMergeFileTest, ANewTimeWithTheSameBytesIsNoChange) {
   const std::string bytes = tree_.Read(kHostFile);
   tree_.Write(kHostFile, bytes);
   fs::last_write_time(Host(), fs::last_write_time(Host()) + std::chrono::hours(1));
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kSaved);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+            SaveResult::kSaved);
   EXPECT_EQ(
       FieldText(
           DecodeRecord(std::span<const char, 128>(tree_.Read(kHostFile).data() + 128, 128)).label),
@@ -348,7 +362,8 @@ TEST_F(LabelMergeFileTest, ANewTimeWithTheSameBytesIsNoChange) {
 TEST_F(LabelMergeFileTest, AFileRemovedMeanwhileIsWrittenAnewFromTheList) {
   labels_.SetLabel(Node("B"), "edited");
   fs::remove(Host());
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_), SaveResult::kSaved);
+  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_),
+            SaveResult::kSaved);
   EXPECT_EQ(tree_.Read(kHostFile),
             FileBytes({MakeRecord("C:\\F\\A", "a", 1, {'r', 'a', '\0', '\0'}),
                        MakeRecord("C:\\F\\B", "edited", 2, {'r', 'b', '\0', '\0'}),

@@ -56,8 +56,9 @@ TEST(MergeJournalTest, ReplayingOnTheUnchangedFileGivesTheListOfTheRun) {
   labels.SetLabel(Nth(labels, 5), "copy of a, edited");
   labels.SortByPath();
 
-  EXPECT_EQ(Show(MergeJournal(loaded, labels.journal())), Show(RecordsOf(labels)));
-  EXPECT_EQ(FileBytes(MergeJournal(loaded, labels.journal())), FileBytes(RecordsOf(labels)));
+  EXPECT_EQ(Show(MergeJournal(loaded, labels.journal(), labels.codec())), Show(RecordsOf(labels)));
+  EXPECT_EQ(FileBytes(MergeJournal(loaded, labels.journal(), labels.codec())),
+            FileBytes(RecordsOf(labels)));
 }
 
 TEST(MergeJournalTest, KeepsTheOtherProgramsRecordsAndDropsChangesOfRecordsItRemoved) {
@@ -70,7 +71,8 @@ TEST(MergeJournalTest, KeepsTheOtherProgramsRecordsAndDropsChangesOfRecordsItRem
   const std::vector<LabelRecord> now = {MakeRecord("C:\\F\\E", "e", 0, {'k', 'e', 'p', 't'}),
                                         MakeRecord("C:\\F\\C", "c by bbs", 1),
                                         MakeRecord("C:\\F\\A", "a")};
-  const std::vector<LabelRecord> merged = MergeJournal(now, journal);
+  Fbb515Codec codec;
+  const std::vector<LabelRecord> merged = MergeJournal(now, journal, codec);
   EXPECT_EQ(Show(merged),
             (std::vector<std::string>{"C:\\F\\A=a", "C:\\F\\C=c by bbs", "C:\\F\\E=e"}));
   EXPECT_EQ(merged[1].stamp, 5) << "this run's stamp, the other's label";
@@ -80,9 +82,10 @@ TEST(MergeJournalTest, KeepsTheOtherProgramsRecordsAndDropsChangesOfRecordsItRem
 TEST(MergeJournalTest, AnEmptyJournalGivesTheFileSortedStably) {
   const std::vector<LabelRecord> now = {MakeRecord("C:\\B", "1"), MakeRecord("C:\\A", "2"),
                                         MakeRecord("C:\\B", "3")};
-  EXPECT_EQ(Show(MergeJournal(now, {})),
+  Fbb515Codec codec;
+  EXPECT_EQ(Show(MergeJournal(now, {}, codec)),
             (std::vector<std::string>{"C:\\A=2", "C:\\B=1", "C:\\B=3"}));
-  EXPECT_TRUE(MergeJournal({}, {}).empty());
+  EXPECT_TRUE(MergeJournal({}, {}, codec).empty());
 }
 
 }  // namespace

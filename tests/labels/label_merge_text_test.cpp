@@ -36,7 +36,7 @@ TEST(LabelMergeTextTest, AnEditOfARecordWithBytesAfterItsPathIsMergedIntoTheChan
   tree.Write("FBB/YAPPLBL.SYS", FileBytes({MakeRecord("C:\\F\\A", "a"), tailed,
                                            WithTail("C:\\F\\C", "c", "\x01\x02")}));
   LabelList labels;
-  LoadLabelFile(screen, dos, "C:\\FBB\\", labels);
+  LoadLabelFile(screen, dos, test::YapplblSysIn("C:\\FBB\\"), labels);
   SortLabelList(screen, labels);
   labels.SetLabel(FindLabel(labels, "C:\\F\\", "B"), "edited");
   labels.Remove(FindLabel(labels, "C:\\F\\", "C"));
@@ -44,7 +44,8 @@ TEST(LabelMergeTextTest, AnEditOfARecordWithBytesAfterItsPathIsMergedIntoTheChan
   // Meanwhile the BBS appends a record.
   tree.Write("FBB/YAPPLBL.SYS",
              tree.Read("FBB/YAPPLBL.SYS") + FileBytes({MakeRecord("C:\\F\\D", "d")}));
-  EXPECT_EQ(SaveLabelFile(screen, dos, "C:\\FBB\\", labels), SaveResult::kMerged);
+  EXPECT_EQ(SaveLabelFile(screen, dos, test::YapplblSysIn("C:\\FBB\\"), labels),
+            SaveResult::kMerged);
 
   LabelRecord edited = tailed;
   SetFieldText(edited.label, "edited");
@@ -67,7 +68,8 @@ TEST(LabelMergeTextTest, RecordsOfOneTextAreCountedInTheOrderOfTheSortedList) {
   labels.SetLabel(second, "none edited");
   labels.Insert(second, MakeRecord("C:\\A", "new"));
 
-  EXPECT_EQ(FileBytes(MergeJournal(loaded, labels.journal())), FileBytes(test::RecordsOf(labels)));
+  EXPECT_EQ(FileBytes(MergeJournal(loaded, labels.journal(), labels.codec())),
+            FileBytes(test::RecordsOf(labels)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "labels/label_file.h"
 #include "labels/label_list.h"
+#include "labels/record_codec.h"
 #include "support/label_records.h"
 #include "support/memory_screen.h"
 #include "support/temp_tree.h"
@@ -47,13 +48,14 @@ bool SameJournal(const std::vector<LabelChange>& a, const std::vector<LabelChang
 }
 
 TEST(RecoveryJournalTest, DecodesWhatItEncodesAndRefusesAnythingElse) {
+  Fbb515Codec codec;
   const std::vector<LabelChange> journal = SomeJournal();
   ASSERT_EQ(journal.size(), 5u);
-  const std::string bytes = EncodeJournal(journal);
-  const std::optional<std::vector<LabelChange>> decoded = DecodeJournal(bytes);
+  const std::string bytes = EncodeJournal(journal, codec);
+  const std::optional<std::vector<LabelChange>> decoded = DecodeJournal(bytes, codec);
   ASSERT_TRUE(decoded);
   EXPECT_TRUE(SameJournal(*decoded, journal));
-  EXPECT_TRUE(DecodeJournal(EncodeJournal({})).value().empty());
+  EXPECT_TRUE(DecodeJournal(EncodeJournal({}, codec), codec).value().empty());
 
   const std::string magic = "VORRAND RECOVERY 1\n";
   std::string bad_kind = bytes;
@@ -75,13 +77,14 @@ TEST(RecoveryJournalTest, DecodesWhatItEncodesAndRefusesAnythingElse) {
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(DecodeJournal(c.bytes));
+    EXPECT_FALSE(DecodeJournal(c.bytes, codec));
   }
 }
 
-bool SameFields(const LabelRecord& a, const LabelRecord& b) {
-  const LinFbbFields* x = LinFbbFieldsOf(a);
-  const LinFbbFields* y = LinFbbFieldsOf(b);
+bool SameFields(const LinFbbCodec& codec_a, const LabelRecord& a, const LinFbbCodec& codec_b,
+                const LabelRecord& b) {
+  const LinFbbFields* x = codec_a.FieldsOf(a);
+  const LinFbbFields* y = codec_b.FieldsOf(b);
   if (x == nullptr || y == nullptr) return x == y;
   return x->nomfic == y->nomfic && x->owner == y->owner && x->index == y->index &&
          x->date_creation == y->date_creation && x->free == y->free;
@@ -89,7 +92,8 @@ bool SameFields(const LabelRecord& a, const LabelRecord& b) {
 
 TEST(RecoveryJournalTest, KeepsLinFbbsFieldsOfEveryRecordOnlyInAJournalOfYapplblDat) {
   LabelList labels;
-  labels.SetFileKind(LabelLayout::kLinFbb168, kLinFbbLabelFileName, "F6XYZ");
+  labels.SetFile(LinFbbCodec("F6XYZ"), kLinFbbLabelFileName);
+  auto& codec = static_cast<LinFbbCodec&>(labels.codec());
   LinFbbFields fields;
   SetFieldText(fields.nomfic, "C:\\yapp\\keps.zip");
   SetFieldText(fields.owner, "F6FBB");
@@ -97,48 +101,50 @@ TEST(RecoveryJournalTest, KeepsLinFbbsFieldsOfEveryRecordOnlyInAJournalOfYapplbl
   fields.date_creation = 1'700'000'000;
   fields.free = {'k', '\0', '\xFF'};
   LabelRecord keps = MakeRecord("C:\\YAPP\\KEPS.ZIP", "keps");
-  SetLinFbbFields(keps, fields);
+  codec.SetFields(keps, fields);
   labels.AppendLoaded(keps);
   labels.LabelCursorFirst();
-  labels.SetLabel(labels.cursor(), "keps edited");  // the fields as loaded
-  labels.SetStamp(labels.cursor(), 7);             // a new date_creation
-  labels.SetPath(labels.cursor(), "C:\\YAPP\\SAT\\KEPS.ZIP");  // nomfic left to the save
+  labels.SetLabel(labels.cursor(), "keps edited");                 // the fields as loaded
+  labels.SetStamp(labels.cursor(), 7);                             // a new date_creation
+  labels.SetPath(labels.cursor(), "C:\\YAPP\\SAT\\KEPS.ZIP");      // nomfic left to the save
   labels.Insert(nullptr, MakeRecord("C:\\YAPP\\NEW.TXT", "new"));  // owner, date made
   const std::vector<LabelChange>& journal = labels.journal();
   ASSERT_EQ(journal.size(), 4u);
 
-  const std::string bytes = EncodeJournal(journal);
+  const std::string bytes = EncodeJournal(journal, codec);
   EXPECT_EQ(bytes.substr(0, 19), "VORRAND RECOVERY 2\n");
-  const std::optional<std::vector<LabelChange>> decoded = DecodeJournal(bytes);
+  LinFbbCodec decoding("F6XYZ");
+  const std::optional<std::vector<LabelChange>> decoded = DecodeJournal(bytes, decoding);
   ASSERT_TRUE(decoded);
   EXPECT_TRUE(SameJournal(*decoded, journal));
   for (std::size_t i = 0; i < journal.size(); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_NE(LinFbbFieldsOf((*decoded)[i].record), nullptr);
-    EXPECT_TRUE(SameFields((*decoded)[i].record, journal[i].record));
+    ASSERT_NE(decoding.FieldsOf((*decoded)[i].record), nullptr);
+    EXPECT_TRUE(SameFields(decoding, (*decoded)[i].record, codec, journal[i].record));
   }
 
   // A marker that is neither 0 nor 1, and fields cut short, are no journal.
-  const std::size_t first_marker = 19 + 1 + 4 + 4 + 1 + FieldText(journal[0].record.path).size() +
-                                   kLabelRecordSize;
+  const std::size_t first_marker =
+      19 + 1 + 4 + 4 + 1 + FieldText(journal[0].record.path).size() + kLabelRecordSize;
   ASSERT_EQ(bytes[first_marker], '\x01');
   std::string bad_marker = bytes;
   bad_marker[first_marker] = 2;
-  EXPECT_FALSE(DecodeJournal(bad_marker));
-  EXPECT_FALSE(DecodeJournal(bytes.substr(0, first_marker + 100)));
+  EXPECT_FALSE(DecodeJournal(bad_marker, decoding));
+  EXPECT_FALSE(DecodeJournal(bytes.substr(0, first_marker + 100), decoding));
 
   // A journal of YAPPLBL.SYS keeps the first form: no marker bytes.
   const std::vector<LabelChange> fbb515 = SomeJournal();
   std::size_t length = 19;
   for (const LabelChange& change : fbb515) length += 10 + change.path.size() + kLabelRecordSize;
-  const std::string fbb515_bytes = EncodeJournal(fbb515);
+  const std::string fbb515_bytes = EncodeJournal(fbb515, Fbb515Codec());
   EXPECT_EQ(fbb515_bytes.substr(0, 19), "VORRAND RECOVERY 1\n");
   EXPECT_EQ(fbb515_bytes.size(), length);
 }
 
 class RecoveryFileTest : public testing::Test {
  protected:
-  RecoveryFileTest() : label_file_{tree_.Path("FBB/YAPPLBL.SYS")} {
+  RecoveryFileTest()
+      : label_file_{tree_.Path("FBB/YAPPLBL.SYS")}, dos_({DriveMapping{'C', tree_.root()}}) {
     tree_.Write("FBB/YAPPLBL.SYS", "");
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr) saved_state_ = state;
@@ -154,6 +160,7 @@ class RecoveryFileTest : public testing::Test {
 
   test::TempTree tree_;
   HostFilePath label_file_;
+  Dos dos_;
   std::optional<std::string> saved_state_;
   test::MemoryScreen screen_;
 };
@@ -166,7 +173,8 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
   earlier.LabelCursorFirst();
   earlier.SetLabel(earlier.cursor(), "a edited");
   earlier.Remove(earlier.cursor()->next);
-  const std::optional<HostFilePath> place = WriteRecoveryFile(label_file_, earlier.journal());
+  const std::optional<HostFilePath> place =
+      WriteRecoveryFile(dos_, label_file_, earlier.journal(), earlier.codec());
   ASSERT_TRUE(place);
   EXPECT_EQ(Dos::ShownPath(*place), tree_.Path("FBB/YAPPLBL.SYS.vorrand-recovery"));
 
@@ -177,21 +185,22 @@ TEST_F(RecoveryFileTest, YesReplaysTheJournalOnTheListAsItIsNowAndTakesItOver) {
   labels.LabelCursorFirst();
   SetFieldText(labels.cursor()->record.label, "a");
   screen_.PushKeys({CharKey('y')});
-  EXPECT_EQ(OfferRecovery(screen_, label_file_, labels), RecoveryOffer::kApplied);
+  EXPECT_EQ(OfferRecovery(screen_, dos_, label_file_, labels), RecoveryOffer::kApplied);
   EXPECT_EQ(FileBytes(RecordsOf(labels)),
             FileBytes({MakeRecord("C:\\F\\A", "a edited"), MakeRecord("C:\\F\\C", "x")}));
   EXPECT_TRUE(SameJournal(labels.journal(), earlier.journal()));
   EXPECT_TRUE(tree_.Exists("FBB/YAPPLBL.SYS.vorrand-recovery")) << "kept until the run ends well";
 
-  RemoveRecoveryFiles(label_file_);
+  RemoveRecoveryFiles(dos_, label_file_);
   EXPECT_FALSE(tree_.Exists("FBB/YAPPLBL.SYS.vorrand-recovery"));
-  EXPECT_EQ(OfferRecovery(screen_, label_file_, labels), RecoveryOffer::kNone);
+  EXPECT_EQ(OfferRecovery(screen_, dos_, label_file_, labels), RecoveryOffer::kNone);
 }
 
 TEST_F(RecoveryFileTest, GoesToTheStateDirectoryWhenTheLabelDirectoryCannotHoldIt) {
   // A label file in a directory that is gone cannot have its file beside it.
   const HostFilePath gone{tree_.Path("GONE/YAPPLBL.SYS")};
-  const std::optional<HostFilePath> place = WriteRecoveryFile(gone, SomeJournal());
+  const std::optional<HostFilePath> place =
+      WriteRecoveryFile(dos_, gone, SomeJournal(), Fbb515Codec());
   ASSERT_TRUE(place);
   std::string name = gone.path + ".vorrand-recovery";
   std::replace(name.begin(), name.end(), '/', '%');
@@ -199,13 +208,13 @@ TEST_F(RecoveryFileTest, GoesToTheStateDirectoryWhenTheLabelDirectoryCannotHoldI
   EXPECT_TRUE(tree_.Exists("STATE/vorrand/" + name));
 
   // Written beside the label file, the older one in the state directory goes.
-  EXPECT_TRUE(WriteRecoveryFile(label_file_, SomeJournal()));
+  EXPECT_TRUE(WriteRecoveryFile(dos_, label_file_, SomeJournal(), Fbb515Codec()));
   name = label_file_.path + ".vorrand-recovery";
   std::replace(name.begin(), name.end(), '/', '%');
   tree_.Write("STATE/vorrand/" + name, "old");
-  EXPECT_TRUE(WriteRecoveryFile(label_file_, SomeJournal()));
+  EXPECT_TRUE(WriteRecoveryFile(dos_, label_file_, SomeJournal(), Fbb515Codec()));
   EXPECT_FALSE(tree_.Exists("STATE/vorrand/" + name));
-  EXPECT_FALSE(WriteRecoveryFile(label_file_, {})) << "nothing to keep";
+  EXPECT_FALSE(WriteRecoveryFile(dos_, label_file_, {}, Fbb515Codec())) << "nothing to keep";
 }
 
 TEST_F(RecoveryFileTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
@@ -213,7 +222,7 @@ TEST_F(RecoveryFileTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
   LabelList labels;
   labels.AppendLoaded(MakeRecord("C:\\F\\A", "a"));
   screen_.PushKeys({CharKey(' ')});
-  EXPECT_EQ(OfferRecovery(screen_, label_file_, labels), RecoveryOffer::kUnreadable);
+  EXPECT_EQ(OfferRecovery(screen_, dos_, label_file_, labels), RecoveryOffer::kUnreadable);
   EXPECT_EQ(screen_.WindowTexts().back(),
             "The unsaved label changes of an earlier run cannot be read - Press any key");
   EXPECT_EQ(tree_.Read("FBB/YAPPLBL.SYS.vorrand-recovery"), "not a journal");

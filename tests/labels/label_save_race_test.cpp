@@ -61,7 +61,6 @@ std::vector<std::string> PathsIn(const std::string& bytes) {
 class LabelSaveRaceTest : public testing::Test {
  protected:
   LabelSaveRaceTest() : dos_({DriveMapping{'C', tree_.root()}}) {}
-  ~LabelSaveRaceTest() override { SetSaveHook(nullptr); }
 
   // A label file of `count` records, loaded and sorted, with one label edited.
   void LoadEdited(int count) {
@@ -70,7 +69,7 @@ class LabelSaveRaceTest : public testing::Test {
       records.push_back(MakeRecord("C:\\FILES\\F" + std::to_string(100000 + i), "label"));
     }
     tree_.Write(kHostFile, FileBytes(records));
-    LoadLabelFile(screen_, dos_, kLabelDir, labels_);
+    LoadLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_);
     SortLabelList(screen_, labels_);
     labels_.SetLabel(FindLabel(labels_, "C:\\FILES\\", "F100007"), "edited here");
   }
@@ -108,7 +107,7 @@ TEST_F(LabelSaveRaceTest, RecordsAppendedWhileTheSaveIsWrittenAreKept) {
     }
   });
   int rounds = 0;
-  SetSaveHook([&](SaveStage stage, int round) {
+  const SaveStageObserver at_stage = [&](SaveStage stage, int round) {
     rounds = round + 1;
     if (stage == SaveStage::kWriting && round == 0) {
       std::lock_guard<std::mutex> hold(state);
@@ -117,9 +116,10 @@ TEST_F(LabelSaveRaceTest, RecordsAppendedWhileTheSaveIsWrittenAreKept) {
     }
     if (stage == SaveStage::kBeforeReplacing) file_lock.lock();
     if (stage == SaveStage::kDone) file_lock.unlock();
-  });
+  };
   DosError failure = DosError::kDiskFull;
-  const SaveResult result = SaveLabelFile(screen_, dos_, kLabelDir, labels_, &failure);
+  const SaveResult result =
+      SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_, &failure, at_stage);
   bbs.join();
 
   EXPECT_EQ(result, SaveResult::kMerged);
@@ -157,7 +157,8 @@ TEST_F(LabelSaveRaceTest, RecordsAnotherProcessAppendsWhileTwoRoundsAreWrittenAr
         const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND);
         const std::string bytes =
             RecordBytes("C:\\FILES\\BBS" + std::to_string(burst * kBurst + i), "by the bbs");
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        if (fd < 0 ||
+            ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
           ::_exit(1);
         }
         ::close(fd);
@@ -173,14 +174,15 @@ TEST_F(LabelSaveRaceTest, RecordsAnotherProcessAppendsWhileTwoRoundsAreWrittenAr
   // save's last look comes once the burst is in the file.
   int rounds = 0;
   bool told_ok = true;
-  SetSaveHook([&](SaveStage stage, int round) {
+  const SaveStageObserver at_stage = [&](SaveStage stage, int round) {
     rounds = round + 1;
     if (round >= 2) return;
     if (stage == SaveStage::kWriting) told_ok = told_ok && ::write(go[1], "g", 1) == 1;
     if (stage == SaveStage::kBeforeReplacing) told_ok = told_ok && ReadByte(done[0]);
-  });
+  };
   DosError failure = DosError::kDiskFull;
-  const SaveResult result = SaveLabelFile(screen_, dos_, kLabelDir, labels_, &failure);
+  const SaveResult result =
+      SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_, &failure, at_stage);
   ::close(go[1]);
   int status = -1;
   ASSERT_EQ(::waitpid(bbs, &status, 0), bbs);
@@ -206,14 +208,16 @@ TEST_F(LabelSaveRaceTest, AFileThatKeepsChangingIsLeftAsTheOtherProgramWroteIt) 
   LoadEdited(10);
   const std::string host = tree_.Path(kHostFile);
   int appended = 0;
-  SetSaveHook([&](SaveStage stage, int) {
+  const SaveStageObserver at_stage = [&](SaveStage stage, int) {
     if (stage == SaveStage::kBeforeReplacing) {
       AppendRecord(host, "C:\\FILES\\BBS" + std::to_string(appended++));
     }
-  });
+  };
   screen_.PushKeys({CharKey(' ')});
   DosError failure = DosError::kNone;
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, kLabelDir, labels_, &failure), SaveResult::kWriteFailed);
+  EXPECT_EQ(
+      SaveLabelFile(screen_, dos_, test::YapplblSysIn(kLabelDir), labels_, &failure, at_stage),
+      SaveResult::kWriteFailed);
   EXPECT_EQ(failure, DosError::kAccessDenied);
   EXPECT_EQ(appended, 8) << "a bounded number of rounds";
   EXPECT_EQ(PathsIn(tree_.Read(kHostFile)).size(), 10u + 8u) << "every record the BBS wrote";

@@ -11,6 +11,7 @@
 
 #include "labels/label_file.h"
 #include "labels/label_list.h"
+#include "labels/record_codec.h"
 #include "support/label_records.h"
 #include "support/linfbb_fixture.h"
 #include "support/memory_screen.h"
@@ -35,14 +36,14 @@ TEST(DetectLinFbbLayoutTest, TellsTheRecordSizeFromTheFileAndRefusesOtherLayouts
   const struct {
     std::string name, bytes;
     std::size_t host_long;
-    std::optional<LabelLayout> layout;
+    std::optional<LinFbbLayout> layout;
   } cases[] = {
-      {"168 with a free record", r168 + Zeros(168) + r168, 4, LabelLayout::kLinFbb168},
-      {"160 with a free record", r160 + Zeros(160), 8, LabelLayout::kLinFbb160},
-      {"160, a length that 168 divides too", all_in_use_160, 8, LabelLayout::kLinFbb160},
-      {"empty: this host's size", "", 8, LabelLayout::kLinFbb168},
-      {"empty on a 32-bit host", "", 4, LabelLayout::kLinFbb160},
-      {"free records that suit both sizes", Zeros(3360), 4, LabelLayout::kLinFbb160},
+      {"168 with a free record", r168 + Zeros(168) + r168, 4, LinFbbLayout::k168},
+      {"160 with a free record", r160 + Zeros(160), 8, LinFbbLayout::k160},
+      {"160, a length that 168 divides too", all_in_use_160, 8, LinFbbLayout::k160},
+      {"empty: this host's size", "", 8, LinFbbLayout::k168},
+      {"empty on a 32-bit host", "", 4, LinFbbLayout::k160},
+      {"free records that suit both sizes", Zeros(3360), 4, LinFbbLayout::k160},
       {"free records of 160 bytes on a 64-bit host", Zeros(320), 8, std::nullopt},
       {"free records of 168 bytes on a 32-bit host", Zeros(168), 4, std::nullopt},
       {"YAPPLBL.SYS", fbb515, 8, std::nullopt},
@@ -60,34 +61,30 @@ TEST(DetectLinFbbLayoutTest, TellsTheRecordSizeFromTheFileAndRefusesOtherLayouts
 TEST(LinFbbRecordTest, DecodesToTheDosPathAndEncodesBackByteForByte) {
   for (const std::size_t size : {160u, 168u}) {
     SCOPED_TRACE(size);
-    const LabelLayout layout = size == 160 ? LabelLayout::kLinFbb160 : LabelLayout::kLinFbb168;
+    LinFbbCodec codec("F6XYZ");
+    codec.set_layout(size == 160 ? LinFbbLayout::k160 : LinFbbLayout::k168);
     std::string bytes = LinFbbRecordBytes(size, "C:\\yapp\\Keps.zip", "Keps", "F6FBB", -1234567,
                                           1'700'000'000, kFreeBytes);
     bytes[70] = 'j';  // bytes after the zero of nomfic belong to the file as well
-    const LabelRecord record = DecodeLinFbbRecord(layout, bytes);
+    LabelRecord record;
+    ASSERT_TRUE(codec.Decode(bytes, record));
     EXPECT_EQ(FieldText(record.path), "C:\\YAPP\\KEPS.ZIP");
     EXPECT_EQ(FieldText(record.label), "Keps");
-    const LinFbbFields* fields = LinFbbFieldsOf(record);
+    const LinFbbFields* fields = codec.FieldsOf(record);
     ASSERT_NE(fields, nullptr);
     EXPECT_EQ(FieldText(fields->owner), "F6FBB");
     EXPECT_EQ(fields->index, -1234567);
     EXPECT_EQ(fields->date_creation, 1'700'000'000);
     std::string encoded(size, 'x');
-    EncodeLinFbbRecord(layout, record, encoded);
+    codec.Encode(record, encoded);
     EXPECT_EQ(encoded, bytes);
   }
-}
-
-TEST(LinFbbLabelFileSpecTest, OwnsNewRecordsByTheCallsignsFirstPart) {
-  EXPECT_EQ(LinFbbLabelFile(HostFilePath{"/x"}, "F6FBB.FMLR.FRA.EU").owner, "F6FBB");
-  EXPECT_EQ(LinFbbLabelFile(HostFilePath{"/x"}, "LA1ABCDEFG").owner, "LA1ABCD");  // owner[8]
-  EXPECT_EQ(LinFbbLabelFile(HostFilePath{"/x"}, "F6FBB").name, "yapplbl.dat");
 }
 
 class LinFbbLabelFileTest : public testing::Test {
  protected:
   LinFbbLabelFileTest()
-      : spec_(LinFbbLabelFile(HostFilePath{bbs_.LabelFilePath()}, "F6XYZ.FRPA.FRA.EU")),
+      : spec_(test::YapplblDatAt(bbs_.LabelFilePath(), "F6XYZ")),
         dos_({DriveMapping{'C', bbs_.DiskC()}}) {
     screen_.set_echo(true);
   }
@@ -108,13 +105,13 @@ class LinFbbLabelFileTest : public testing::Test {
 TEST_F(LinFbbLabelFileTest, KeepsLinFbbsFieldsOfEveryRecordAndWritesTheFileCompacted) {
   for (const std::size_t size : {160u, 168u}) {
     SCOPED_TRACE(size);
-    const std::string zed = LinFbbRecordBytes(size, "C:\\yapp\\zed.txt", "zed", "F1AAA", 77,
-                                              1'600'000'000, kFreeBytes);
+    const std::string zed =
+        LinFbbRecordBytes(size, "C:\\yapp\\zed.txt", "zed", "F1AAA", 77, 1'600'000'000, kFreeBytes);
     const std::string keps = LinFbbRecordBytes(size, "c:\\Yapp\\keps.zip", "Keplerian elements",
                                                "F6FBB", 4'000'000'000, -5, {});
     bbs_.WriteLabelFile(zed + Zeros(size) + keps + Zeros(size));
     Load();
-    EXPECT_EQ(labels_.layout(), size == 160 ? LabelLayout::kLinFbb160 : LabelLayout::kLinFbb168);
+    EXPECT_EQ(labels_.codec().record_size(), size);
     // Free records are not in the list; the others link without case.
     EXPECT_EQ(test::PathsOf(labels_),
               (std::vector<std::string>{"C:\\YAPP\\KEPS.ZIP", "C:\\YAPP\\ZED.TXT"}));
@@ -126,9 +123,8 @@ TEST_F(LinFbbLabelFileTest, KeepsLinFbbsFieldsOfEveryRecordAndWritesTheFileCompa
     const std::string saved = bbs_.ReadLabelFile();
     ASSERT_EQ(saved.size(), 2 * size);  // sorted, without the free records
     EXPECT_EQ(saved.substr(0, size), keps);
-    EXPECT_EQ(saved.substr(size),
-              LinFbbRecordBytes(size, "C:\\yapp\\zed.txt", "Zed, edited", "F1AAA", 77,
-                                1'600'000'000, kFreeBytes));
+    EXPECT_EQ(saved.substr(size), LinFbbRecordBytes(size, "C:\\yapp\\zed.txt", "Zed, edited",
+                                                    "F1AAA", 77, 1'600'000'000, kFreeBytes));
     labels_.FreeLabelList();
   }
 }
@@ -152,8 +148,8 @@ TEST_F(LinFbbLabelFileTest, AMissingFileIsReportedAsAMissingYapplblSys) {
 }
 
 TEST_F(LinFbbLabelFileTest, NewCopiedAndMovedRecordsAreMadeAsLinFbbMakesThem) {
-  const std::string old_record = LinFbbRecordBytes(168, "C:\\yapp\\old.txt", "old", "F1AAA", 9,
-                                                   1'000'000'000, kFreeBytes);
+  const std::string old_record =
+      LinFbbRecordBytes(168, "C:\\yapp\\old.txt", "old", "F1AAA", 9, 1'000'000'000, kFreeBytes);
   bbs_.WriteLabelFile(old_record);
   bbs_.WriteYappFile("keps.zip", "k");
   bbs_.WriteYappFile("Sub/Moved.Txt", "m");
@@ -171,8 +167,7 @@ TEST_F(LinFbbLabelFileTest, NewCopiedAndMovedRecordsAreMadeAsLinFbbMakesThem) {
   ASSERT_EQ(Save(), SaveResult::kSaved);
   const std::int64_t after = std::time(nullptr);
 
-  const std::vector<test::LinFbbRecordFields> saved =
-      LinFbbRecordsOf(bbs_.ReadLabelFile(), 168);
+  const std::vector<test::LinFbbRecordFields> saved = LinFbbRecordsOf(bbs_.ReadLabelFile(), 168);
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved[0].path, "C:\\yapp\\keps.zip");
   EXPECT_EQ(saved[0].label, "Keplerian elements");
@@ -190,8 +185,8 @@ TEST_F(LinFbbLabelFileTest, NewCopiedAndMovedRecordsAreMadeAsLinFbbMakesThem) {
 }
 
 TEST_F(LinFbbLabelFileTest, ATouchSetsDateCreationToTheUtcSecondOnly) {
-  const std::string record = LinFbbRecordBytes(160, "C:\\yapp\\keps.zip", "keps", "F1AAA", 9,
-                                               1'000'000'000, kFreeBytes);
+  const std::string record =
+      LinFbbRecordBytes(160, "C:\\yapp\\keps.zip", "keps", "F1AAA", 9, 1'000'000'000, kFreeBytes);
   bbs_.WriteLabelFile(record);
   Load();
   const std::int64_t before = std::time(nullptr);

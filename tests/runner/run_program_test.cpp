@@ -174,5 +174,46 @@ TEST(ShowRunErrorTest, ShowsTheTextOfEachCodeFor1200Ms) {
   }
 }
 
+// A child's exit status and the last line of its standard error, for the
+// caller that asks; its standard output is not taken.
+TEST_F(RunProgramTest, GivesTheExitStatusAndTheLastLineOfStandardError) {
+  const struct {
+    const char* what;
+    std::string script;  // the body of a shell script
+    int status;
+    std::string line;
+  } cases[] = {
+      {"silent", "exit 0\n", 0, ""},
+      {"standard output only", "echo done\nexit 0\n", 0, ""},
+      {"lines and blank lines after them",
+       "echo first >&2\necho '  too many parts (255 at most)  ' >&2\necho >&2\n"
+       "printf '  \\t\\n' >&2\nexit 4\n",
+       4, "too many parts (255 at most)"},
+      {"a line without its line end", "printf 'no end' >&2\nexit 1\n", 1, "no end"},
+      {"a line rewound by carriage returns", "printf '10%%\\r100%%\\r\\n' >&2\nexit 0\n", 0,
+       "100%"},
+      {"tabs and a character beyond ASCII",
+       "printf 'bad\\tsize \\303\\251t\\303\\251\\n' >&2\nexit 255\n", 255, "bad size \x82t\x82"},
+      {"a long line", "head -c 5000 /dev/zero | tr '\\0' x >&2\nexit 2\n", 2,
+       std::string(255, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree_.Write("BIN/END.EXE", "#!/bin/sh\n" + c.script);
+    fs::permissions(tree_.Path("BIN/END.EXE"), fs::perms::owner_all);
+    ChildEnd end;
+    end.exit_status = 99;
+    end.last_error_line = "left over";
+    EXPECT_EQ(RunProgramArgs(screen_, dos_, "C:\\BIN\\END.EXE", {}, &end), RunResult::kRan);
+    EXPECT_EQ(end.exit_status, c.status);
+    EXPECT_EQ(end.last_error_line, c.line);
+  }
+  // A program that does not start leaves nothing of an earlier run.
+  ChildEnd end{7, "earlier"};
+  EXPECT_EQ(RunProgramArgs(screen_, dos_, "C:\\BIN\\NONE.EXE", {}, &end), RunResult::kFileNotFound);
+  EXPECT_EQ(end.exit_status, 0);
+  EXPECT_EQ(end.last_error_line, "");
+}
+
 }  // namespace
 }  // namespace vorrand

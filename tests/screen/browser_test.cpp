@@ -353,8 +353,9 @@ TEST_F(BrowserScreenTest, ListsHostNamesThatAreNotDosNames) {
       "3");
   Run();
   // ".", "..", then byte order of the DOS names.
-  EXPECT_EQ(NameOn(3), "A LONG NAME");
-  EXPECT_EQ(vt_->Text(5, 2, 14), "A LONG NAME  ");  // the first 12 characters
+  // Cut in its middle, keeping its start and its extension.
+  EXPECT_EQ(NameOn(3), "A LONG/E.JPG");
+  EXPECT_EQ(vt_->Text(5, 2, 14), "A LONG/E.JPG ");
   EXPECT_EQ(NameOn(4), "BELL\u2022AND\u2190ESC");
   EXPECT_EQ(NameOn(5), "CASE.TXT");
   EXPECT_EQ(NameOn(6), "Case.txt");

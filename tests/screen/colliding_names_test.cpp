@@ -27,19 +27,19 @@ TEST(CollidingNamesScreenTest, DeleteOnTheSecondRowDeletesTheSecondFile) {
   bbs.WriteLabelFile(first_label + RecordBytes("C:\\FILES\\BAD?~6795.TXT", "second file"));
   std::unique_ptr<test::PtyTerminal> vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
-  vt->WaitUntilQuiet();
+  ASSERT_TRUE(vt->WaitUntilReady()) << "the page drawn whole";
   // Rows 3 and 4 of the screen hold "." and "..".
-  EXPECT_EQ(vt->Text(5, 2, 13), "BAD?~2026.TX");
-  EXPECT_EQ(vt->Text(6, 2, 13), "BAD?~6795.TX");
+  EXPECT_EQ(vt->Text(5, 2, 13), "BAD?~2/6.TXT");
+  EXPECT_EQ(vt->Text(6, 2, 13), "BAD?~6/5.TXT");
   EXPECT_NE(vt->Row(5).find("first file"), std::string::npos) << vt->ScreenText();
   EXPECT_NE(vt->Row(6).find("second file"), std::string::npos) << vt->ScreenText();
 
   vt->SendKeys({"Down", "Down", "Down", "F3"});
   ASSERT_TRUE(vt->WaitForText("Delete BAD?~6795.TXT ? [Y/N]: ")) << vt->ScreenText();
   vt->SendKeys({"y"});
-  vt->WaitUntilQuiet(1500, 30000);
+  ASSERT_TRUE(vt->WaitUntilReady()) << "the file deleted and the page drawn again";
   // The first file keeps its row, its name and its label.
-  EXPECT_EQ(vt->Text(5, 2, 13), "BAD?~2026.TX");
+  EXPECT_EQ(vt->Text(5, 2, 13), "BAD?~2/6.TXT");
   EXPECT_NE(vt->Row(5).find("first file"), std::string::npos) << vt->ScreenText();
   EXPECT_EQ(vt->Text(6, 2, 13), "            ");
   EXPECT_FALSE(fs::exists(bbs.tree().Path("FILES/bad\xF4.txt")));

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/browser.h"
 #include "support/bbs_fixture.h"
 #include "support/local_clock.h"
 #include "support/pty_terminal.h"
@@ -83,11 +84,11 @@ class CommandsScreenTest : public testing::Test {
     EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
     row_ = 1;
   }
-  // Moves the bar to the page row whose name column starts with `name`.
+  // Moves the bar to the page row whose name column shows `name`.
   void GoTo(std::string_view name) {
     for (int page_row = 1; page_row <= 19; ++page_row) {
       const std::string shown = Trimmed(vt_->Text(page_row + 2, 2, 13));
-      if (!shown.empty() && shown == name.substr(0, 12)) {
+      if (!shown.empty() && shown == ColumnName(name)) {
         for (; row_ < page_row; ++row_) vt_->SendKeys({"Down"});
         for (; row_ > page_row; --row_) vt_->SendKeys({"Up"});
         return;
@@ -239,7 +240,7 @@ class LongPathScreenTest : public CommandsScreenTest {
   LongPathScreenTest() : CommandsScreenTest(Values()) {}
 };
 
-TEST_F(LongPathScreenTest, ALongStartValueShowsItsStartAndIsTakenWhole) {
+TEST_F(LongPathScreenTest, ALongStartValueShowsItsEndAndIsTakenWhole) {
   const std::string area = Values().file_area;  // 51 characters
   bbs_.WriteFile(area + "A.ZIP", "zip");
   Start();
@@ -247,7 +248,9 @@ TEST_F(LongPathScreenTest, ALongStartValueShowsItsStartAndIsTakenWhole) {
   vt_->SendKeys({"F5"});
   ASSERT_TRUE(vt_->WaitForText("[ Copy files to: ]"));
   EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
-  EXPECT_EQ(vt_->Text(13, 20, 59), area.substr(0, 40));
+  // The field scrolls: the cursor after the text, its last 40 characters.
+  EXPECT_EQ(vt_->Text(13, 20, 59), area.substr(area.size() - 40));
+  EXPECT_EQ(vt_->CursorColumn(), 60);
   vt_->SendKeys({"Enter"});  // unchanged: the whole path, the browsed directory
   ASSERT_TRUE(vt_->WaitForText("Cannot copy file(s) to the same directory!!"));
   Settle();
@@ -498,7 +501,7 @@ TEST_F(CommandsScreenTest, APathTooLongForTheLabelFileIsRefused) {
   Settle();
   Rescanned();
   GoTo(unlabelled);
-  vt_->SendKeys({"F2", "label", "Enter"});
+  vt_->SendKeys({"F2"});
   ASSERT_TRUE(vt_->WaitForText("Path too long for YAPPLBL.SYS"));
   Settle();
   EXPECT_EQ(Trimmed(vt_->Text(6, 40, 80)), "[ Orphan ]");

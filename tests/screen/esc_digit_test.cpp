@@ -1,5 +1,11 @@
 // Esc 0 for F10 in the forms that F10 finishes, for terminals that keep F10
 // for their own menu; Esc alone still cancels.
+//
+// These tests need the program's 1 s Esc window: after an Esc they wait
+// until the program waits for the digit (WaitUntilWaitingForKey, which a
+// timed key wait answers), then send it within that second, as a person
+// types it; WaitUntilReady after an Esc alone returns once the second has
+// passed.
 
 #include <gtest/gtest.h>
 
@@ -30,7 +36,7 @@ TEST(EscDigitTest, EscZeroSendsFromTheSendDialog) {
   std::unique_ptr<PtyTerminal> vt = SendDialogForAll(bbs);
   // A person types the digit after the Esc, not in the same instant.
   vt->SendKeys({"Esc"});
-  EXPECT_TRUE(vt->WaitUntilWaitingForKey());
+  EXPECT_TRUE(vt->WaitUntilWaitingForKey());  // within the Esc's second
   vt->SendKeys({"0"});
   ASSERT_TRUE(vt->WaitForText("A.ZIP sent to ALL"));
   EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
@@ -44,8 +50,8 @@ TEST(EscDigitTest, EscThenAnotherKeyCancelsAtOnceAndTheKeyActs) {
   BbsFixture bbs;
   std::unique_ptr<PtyTerminal> vt = SendDialogForAll(bbs);
   vt->SendKeys({"Esc"});
-  EXPECT_TRUE(vt->WaitUntilWaitingForKey());
-  vt->SendKeys({"Down"});  // cancels the dialog, then moves the bar to B.ZIP
+  EXPECT_TRUE(vt->WaitUntilWaitingForKey());  // within the Esc's second
+  vt->SendKeys({"Down"});                     // cancels the dialog, then moves the bar to B.ZIP
   EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_EQ(vt->ScreenText().find("Sending:"), std::string::npos);
   EXPECT_EQ(vt->CellColour(6, 2), (Colour{1, 2}));  // the bar on B.ZIP
@@ -70,13 +76,13 @@ TEST(EscDigitTest, EscAndAnotherDigitIsARefusedFunctionKeyInAForm) {
   ASSERT_TRUE(vt.WaitForText("FORM"));
   EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   vt.SendKeys({"Esc"});
-  EXPECT_TRUE(vt.WaitUntilWaitingForKey());
-  vt.SendKeys({"5"});  // F5: refused, the form goes on
+  EXPECT_TRUE(vt.WaitUntilWaitingForKey());  // within the Esc's second
+  vt.SendKeys({"5"});                        // F5: refused, the form goes on
   EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   EXPECT_EQ(vt.Bells(), 1);
   EXPECT_EQ(vt.ScreenText().find("END="), std::string::npos);
   vt.SendKeys({"d", "Esc"});
-  EXPECT_TRUE(vt.WaitUntilWaitingForKey());
+  EXPECT_TRUE(vt.WaitUntilWaitingForKey());  // within the Esc's second
   vt.SendKeys({"0"});
   ASSERT_TRUE(vt.WaitForText("END=F10 T=[abcd] U=[xy] N=[5000]")) << vt.ScreenText();
 }
@@ -87,7 +93,7 @@ TEST(EscDigitTest, EscZeroAtTheCheckMessageIsAKeyThatKeepsTheTextForCorrection) 
   ASSERT_TRUE(vt.WaitForText("FORM"));
   EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   vt.SendKeys({"Up", "Alt-D", "99", "Esc"});
-  EXPECT_TRUE(vt.WaitUntilWaitingForKey());
+  EXPECT_TRUE(vt.WaitUntilWaitingForKey());  // within the Esc's second
   vt.SendKeys({"0"});
   ASSERT_TRUE(vt.WaitForText("range 100 to 32000")) << vt.ScreenText();
   EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
@@ -95,7 +101,7 @@ TEST(EscDigitTest, EscZeroAtTheCheckMessageIsAKeyThatKeepsTheTextForCorrection) 
   // Esc 0 again, out of habit: F10 at the message, which goes; the 99 stays
   // for correction and no 0 is typed into it.
   vt.SendKeys({"Esc"});
-  EXPECT_TRUE(vt.WaitUntilWaitingForKey());
+  EXPECT_TRUE(vt.WaitUntilWaitingForKey());  // within the Esc's second
   vt.SendKeys({"0"});
   EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   EXPECT_EQ(vt.Row(24).find("range 100 to 32000"), std::string::npos) << vt.ScreenText();
@@ -111,7 +117,7 @@ TEST(EscDigitTest, EscZeroAtTheCheckMessageIsAKeyThatKeepsTheTextForCorrection) 
   EXPECT_TRUE(vt.WaitUntilReady()) << vt.ScreenText();
   EXPECT_EQ(vt.Text(7, 10, 15), "5000\u00B7\u00B7");
   vt.SendKeys({"Esc"});
-  EXPECT_TRUE(vt.WaitUntilWaitingForKey());
+  EXPECT_TRUE(vt.WaitUntilWaitingForKey());  // within the Esc's second
   vt.SendKeys({"0"});
   ASSERT_TRUE(vt.WaitForText("END=F10 T=[abc] U=[] N=[5000]")) << vt.ScreenText();
 }

@@ -534,6 +534,9 @@ TEST(KeysTest, GivesPcCodesForTheKeysOfEachKindOfTerminal) {
       SCOPED_TRACE(c.key);
       run.vt.SendKeys({c.key});
       const std::string expected = "KEY " + std::to_string(++count) + "=" + c.code + " ";
+      // The demo shows each key as it reads it; a key it reads otherwise
+      // never shows, and the short bound keeps that failure from waiting
+      // 30 s for each key after it.
       EXPECT_TRUE(run.vt.WaitForText(expected, 3000)) << run.vt.Row(2);
     }
   }
@@ -554,6 +557,7 @@ TEST(KeysTest, BackspaceAsControlHAndTheOtherSequencesOfCommonTerminals) {
     SCOPED_TRACE(c.code);
     run.vt.SendBytes(c.bytes);
     const std::string expected = "KEY " + std::to_string(++count) + "=" + c.code + " ";
+    // As above: a short bound, since a misread key never shows.
     EXPECT_TRUE(run.vt.WaitForText(expected, 3000)) << run.vt.Row(2);
   }
 }

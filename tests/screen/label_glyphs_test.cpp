@@ -21,13 +21,10 @@ TEST(LabelGlyphsTest, AnEditKeepsEveryGlyphOfTheLabel) {
     options.utf8 = utf8;
     auto vt = bbs.Start({}, options);
     ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
-    vt->SendKeys({"Down", "Down", "Down", "F2"});
-    vt->WaitUntilQuiet();
-    vt->SendKeys({"End"});
+    // The keys queue: each acts once the one before has been acted on.
+    vt->SendKeys({"Down", "Down", "Down", "F2", "End"});
     vt->SendText("!");
-    vt->SendKeys({"Enter"});
-    vt->WaitUntilQuiet();
-    vt->SendKeys({"F10"});
+    vt->SendKeys({"Enter", "F10"});
     ASSERT_TRUE(vt->WaitForText("Data has been updated"));
     vt->SendKeys({"y"});
     EXPECT_EQ(vt->WaitForExit(), 0);

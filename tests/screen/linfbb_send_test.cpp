@@ -28,8 +28,7 @@ class DirWatch {
  public:
   explicit DirWatch(const std::string& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     EXPECT_GE(fd_, 0);
-    EXPECT_GE(inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVE),
-              0);
+    EXPECT_GE(inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVE), 0);
   }
   ~DirWatch() { close(fd_); }
   DirWatch(const DirWatch&) = delete;
@@ -70,7 +69,8 @@ TEST(LinFbbSendTest, F9PostsIntoMailInUnderMailLck) {
   const std::string mail_dir = fs::path(bbs.ImportPath()).parent_path().string();
   DirWatch watch(mail_dir);
 
-  std::unique_ptr<PtyTerminal> vt = bbs.Start({"PATH=" + bbs.tree().Path("bin") + ":/usr/bin:/bin"});
+  std::unique_ptr<PtyTerminal> vt =
+      bbs.Start({"PATH=" + bbs.tree().Path("bin") + ":/usr/bin:/bin"});
   ASSERT_TRUE(vt->WaitForText("KEPS.ZIP")) << vt->ScreenText();
   vt->SendKeys({"Down", "Down", "F9"});  // past "." and ".." to KEPS.ZIP
   ASSERT_TRUE(vt->WaitForText("Sending: KEPS.ZIP using 7PLUS"));

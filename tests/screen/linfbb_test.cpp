@@ -26,8 +26,8 @@ std::string Trimmed(std::string text) {
 
 TEST(LinFbbScreenTest, ShowsLinFbbsLabelsAndSavesAnEditAndANewLabelInItsLayout) {
   const std::array<char, 24> free = {'f', 'r', 'e', 'e', '\x01'};
-  const std::string keps = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip",
-                                             "Keplerian elements", "F6FBB", 1234, 1'600'000'000, free);
+  const std::string keps = LinFbbRecordBytes(
+      kRecordSize, "C:\\yapp\\keps.zip", "Keplerian elements", "F6FBB", 1234, 1'600'000'000, free);
   const std::string gone = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\gone.zip", "no file", "F6FBB");
   LinFbbFixture bbs(keps + std::string(kRecordSize, '\0') + gone);
   bbs.WriteYappFile("keps.zip", "keps");
@@ -35,7 +35,7 @@ TEST(LinFbbScreenTest, ShowsLinFbbsLabelsAndSavesAnEditAndANewLabelInItsLayout) 
 
   auto vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
-  vt->WaitUntilQuiet();
+  ASSERT_TRUE(vt->WaitUntilReady()) << "the page drawn whole";
   const std::string screen = vt->ScreenText();
   EXPECT_NE(screen.find("C:\\YAPP\\"), std::string::npos) << screen;
   // "." and ".." first, then KEPS.ZIP and ORBIT.TXT in name order.
@@ -47,7 +47,7 @@ TEST(LinFbbScreenTest, ShowsLinFbbsLabelsAndSavesAnEditAndANewLabelInItsLayout) 
   const std::int64_t before = std::time(nullptr);
   vt->SendKeys({"Down", "Down", "F2", "Alt-D", "Keps of today", "Enter"});
   vt->SendKeys({"Down", "Enter", "Orbit data", "Enter"});
-  vt->WaitUntilQuiet();
+  ASSERT_TRUE(vt->WaitUntilReady()) << "both labels made";
   EXPECT_EQ(Trimmed(vt->Text(6, 40, 80)), "Orbit data") << vt->ScreenText();
   vt->SendKeys({"F10"});
   ASSERT_TRUE(vt->WaitForText("Data has been updated - update yapplbl.dat ? [Y/N]:", 30000))
@@ -84,8 +84,8 @@ std::string OnlyFileIn(const std::string& host_dir) {
 
 TEST(LinFbbScreenTest, CopiesMovesAndTouchesKeepTheRecordsInLinFbbsLayout) {
   const std::array<char, 24> free = {'k', 'e', 'p', 't'};
-  const std::string keps = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps", "F6FBB",
-                                             55, 1'500'000'000, free);
+  const std::string keps = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps", "F6FBB", 55,
+                                             1'500'000'000, free);
   const std::string orbit = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\orbit.txt", "Orbit", "F1AAA",
                                               66, 1'400'000'000, free);
   LinFbbFixture bbs(orbit + keps);
@@ -96,7 +96,7 @@ TEST(LinFbbScreenTest, CopiesMovesAndTouchesKeepTheRecordsInLinFbbsLayout) {
 
   auto vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
-  vt->WaitUntilQuiet();
+  ASSERT_TRUE(vt->WaitUntilReady()) << "the page drawn whole";
   // ".", "..", COPIES, KEPS.ZIP, MOVED, ORBIT.TXT
   ASSERT_EQ(Trimmed(vt->Text(6, 2, 13)), "KEPS.ZIP") << vt->ScreenText();
   const std::int64_t before = std::time(nullptr);
@@ -104,25 +104,22 @@ TEST(LinFbbScreenTest, CopiesMovesAndTouchesKeepTheRecordsInLinFbbsLayout) {
   ASSERT_TRUE(vt->WaitForText("[ Copy files to: ]"));
   vt->SendKeys({"Alt-D", "C:\\YAPP\\COPIES", "Enter"});
   ASSERT_TRUE(vt->WaitForText("Copying KEPS.ZIP"));
-  vt->WaitUntilQuiet(1500, 30000);
+  ASSERT_TRUE(vt->WaitUntilReady()) << "copied and the page drawn again";
   ASSERT_EQ(Trimmed(vt->Text(8, 2, 13)), "ORBIT.TXT") << vt->ScreenText();
   vt->SendKeys({"Down", "Down", "Down", "Down", "Down", "F6"});
   ASSERT_TRUE(vt->WaitForText("[ Move files to: ]"));
   vt->SendKeys({"Alt-D", "C:\\YAPP\\MOVED", "Enter"});
   ASSERT_TRUE(vt->WaitForText("Moving ORBIT.TXT"));
-  vt->WaitUntilQuiet(1500, 30000);
+  ASSERT_TRUE(vt->WaitUntilReady()) << "moved and the page drawn again";
   ASSERT_EQ(Trimmed(vt->Text(6, 2, 13)), "KEPS.ZIP") << vt->ScreenText();
   // The bar stays on its row through a scan: up to the first, then to KEPS.ZIP.
-  vt->SendKeys({"Up", "Up", "Up", "Up", "Up", "Down", "Down", "Down", "F8"});
-  vt->WaitUntilQuiet(1500, 30000);
-  vt->SendKeys({"F10"});
+  vt->SendKeys({"Up", "Up", "Up", "Up", "Up", "Down", "Down", "Down", "F8", "F10"});
   ASSERT_TRUE(vt->WaitForText("update yapplbl.dat ? [Y/N]:", 30000)) << vt->ScreenText();
   vt->SendKeys({"y"});
   EXPECT_EQ(vt->WaitForExit(30000), 0);
   const std::int64_t after = std::time(nullptr);
 
-  const std::vector<LinFbbRecordFields> records =
-      LinFbbRecordsOf(bbs.ReadLabelFile(), kRecordSize);
+  const std::vector<LinFbbRecordFields> records = LinFbbRecordsOf(bbs.ReadLabelFile(), kRecordSize);
   ASSERT_EQ(records.size(), 3u);
   // The copy: a record of its own, named as the host spells the new file.
   EXPECT_EQ(records[0].path, "C:\\yapp\\Copies\\" + OnlyFileIn(bbs.YappDir() + "/Copies"));
@@ -163,7 +160,7 @@ TEST(LinFbbScreenTest, FbbSetChoosesFbb515EvenWhereFbbConfNamesALinFbbTree) {
   bbs.WriteFile("C:\\FILES\\A.ZIP", "a");
   auto vt = bbs.Start({"FBBCONF=" + linfbb.ConfPath()});
   ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
-  vt->WaitUntilQuiet();
+  ASSERT_TRUE(vt->WaitUntilReady()) << "the page drawn whole";
   EXPECT_NE(vt->ScreenText().find("C:\\FILES\\"), std::string::npos) << vt->ScreenText();
   EXPECT_EQ(Trimmed(vt->Text(5, 2, 13)), "A.ZIP");
   vt->SendKeys({"F10"});

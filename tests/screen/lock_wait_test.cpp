@@ -23,7 +23,8 @@ std::unique_ptr<PtyTerminal> WaitingForTheLock(BbsFixture& bbs) {
       OpenSendDialog(bbs, VORRAND_PROGRAM_stand_in_encoder, "A.ZIP", /*tag=*/true);
   vt->SendKeys({"all", "F10"});
   EXPECT_TRUE(vt->WaitForText(kWaiting));
-  // The wait polls for keys.
+  // The wait polls for keys with timed key waits, which WaitUntilReady
+  // never counts: the program is waiting once it polls.
   EXPECT_TRUE(vt->WaitUntilWaitingForKey()) << vt->ScreenText();
   return vt;
 }
@@ -33,6 +34,7 @@ TEST(LockWaitTest, EscGivesTheSendUpAtOnce) {
   std::unique_ptr<PtyTerminal> vt = WaitingForTheLock(bbs);
   vt->SendKeys({"x", "Down"});  // other keys do nothing
   EXPECT_TRUE(vt->WaitUntilWaitingForKey()) << vt->ScreenText();
+  // Still waiting after the keys: the notice stands now, so a short bound.
   EXPECT_TRUE(vt->WaitForText(kWaiting, 100));
   vt->SendKeys({"Esc"});
   // Well within the 30 s the wait would last.
@@ -52,6 +54,7 @@ TEST(LockWaitTest, CtrlCEndsTheProgramAtOnce) {
   BbsFixture bbs;
   std::unique_ptr<PtyTerminal> vt = WaitingForTheLock(bbs);
   vt->SendKeys({"Ctrl-C"});
+  // At once: well within the 30 s the wait would last.
   EXPECT_EQ(vt->WaitForExit(2000), 255);
   EXPECT_FALSE(vt->AlternateScreen());
   EXPECT_TRUE(vt->CursorVisible());

@@ -37,12 +37,11 @@ std::unique_ptr<PtyTerminal> StartAndEdit(BbsFixture& bbs) {
   auto vt = bbs.Start();
   EXPECT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
   vt->SendKeys({"Down", "Down", "F2"});  // past "." and ".." to A.ZIP
-  vt->WaitUntilQuiet();
   vt->SendText("!");
   vt->SendKeys({"Enter"});
   // The label is a change once the form has taken Enter: until then the
   // typed text stands in the form alone.
-  vt->WaitUntilQuiet();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   EXPECT_TRUE(vt->WaitForText("Alpha!"));
   return vt;
 }
@@ -137,7 +136,8 @@ TEST(LinFbbRecoveryTest, KeepsTheChangesBesideYapplblDatAndSavesThemInItsLayout)
     auto vt = bbs.Start();
     ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
     vt->SendKeys({"Down", "Down", "F2", "Alt-D", "Keps of today", "Enter"});
-    vt->WaitUntilQuiet();
+    // The label is a change once the form has taken Enter.
+    ASSERT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
     vt->Signal(SIGHUP);
     EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
   }
@@ -164,10 +164,10 @@ TEST(LinFbbRecoveryTest, KeepsTheChangesBesideYapplblDatAndSavesThemInItsLayout)
 TEST(LinFbbRecoveryTest, ReplaysCopiesMovesTouchesAndNewLabelsInLinFbbsLayout) {
   constexpr std::size_t kRecordSize = sizeof(long) == 4 ? 160 : 168;
   const std::array<char, 24> free = {'k', 'e', 'p', 't'};
-  const std::string keps = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps", "F6FBB",
-                                             55, 1'500'000'000, free);
-  const std::string orbit = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\orbit.txt", "Orbit",
-                                              "F1AAA", 66, 1'400'000'000, free);
+  const std::string keps = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps", "F6FBB", 55,
+                                             1'500'000'000, free);
+  const std::string orbit = LinFbbRecordBytes(kRecordSize, "C:\\yapp\\orbit.txt", "Orbit", "F1AAA",
+                                              66, 1'400'000'000, free);
   LinFbbFixture bbs(keps + orbit);
   bbs.WriteYappFile("keps.zip", "keps");
   bbs.WriteYappFile("notes.txt", "notes");
@@ -180,23 +180,23 @@ TEST(LinFbbRecoveryTest, ReplaysCopiesMovesTouchesAndNewLabelsInLinFbbsLayout) {
     // ".", "..", COPIES, KEPS.ZIP, MOVED, NOTES.TXT, ORBIT.TXT
     auto vt = bbs.Start();
     ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
-    vt->WaitUntilQuiet();
     vt->SendKeys({"Down", "Down", "Down", "F5"});
     ASSERT_TRUE(vt->WaitForText("[ Copy files to: ]"));
     vt->SendKeys({"Alt-D", "C:\\YAPP\\COPIES", "Enter"});
     ASSERT_TRUE(vt->WaitForText("Copying KEPS.ZIP"));
-    vt->WaitUntilQuiet(1500, 30000);
+    ASSERT_TRUE(vt->WaitUntilReady()) << "copied and the page drawn again";
     // Down to the last entry, ORBIT.TXT.
     vt->SendKeys({"Down", "Down", "Down", "Down", "Down", "Down", "F6"});
     ASSERT_TRUE(vt->WaitForText("[ Move files to: ]"));
     vt->SendKeys({"Alt-D", "C:\\YAPP\\MOVED", "Enter"});
     ASSERT_TRUE(vt->WaitForText("Moving ORBIT.TXT"));
-    vt->WaitUntilQuiet(1500, 30000);
+    ASSERT_TRUE(vt->WaitUntilReady()) << "moved and the page drawn again";
     // Up to ".", then KEPS.ZIP is touched and NOTES.TXT labelled.
     vt->SendKeys({"Up", "Up", "Up", "Up", "Up", "Up", "Up", "Down", "Down", "Down", "F8"});
-    vt->WaitUntilQuiet(1500, 30000);
     vt->SendKeys({"Down", "Down", "F2", "Notes", "Enter"});
-    vt->WaitUntilQuiet();
+    // Every change made: the touch, then the label once the form has taken
+    // Enter.
+    ASSERT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
     ASSERT_NE(vt->ScreenText().find("Notes"), std::string::npos) << vt->ScreenText();
     vt->Signal(SIGHUP);
     EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);

@@ -53,11 +53,8 @@ TEST(SaveCheckTest, ALabelDirectoryThatIsNotWritableIsReportedBeforeTheFirstEdit
   vt->SendKeys({"Space"});
   ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
   vt->SendKeys({"Down", "Down", "Down", "F2"});  // the bar on A.ZIP
-  vt->WaitUntilQuiet();
   vt->SendText("!");
-  vt->SendKeys({"Enter"});
-  vt->WaitUntilQuiet();
-  vt->SendKeys({"F10"});
+  vt->SendKeys({"Enter", "F10"});
   ASSERT_TRUE(vt->WaitForText("Data has been updated"));
   vt->SendKeys({"y"});
   ASSERT_TRUE(vt->WaitForText("Could not open YAPPLBL.SYS - Press any key to exit"));

@@ -27,9 +27,11 @@ class SaveStatusTest : public testing::Test {
     vt_ = bbs_.Start({"XDG_STATE_HOME=" + bbs_.tree().Path("STATE")});
     ASSERT_TRUE(vt_->WaitForText("Vorrand v. 0.30"));
     vt_->SendKeys({"Down", "Down", "F2"});  // past "." and ".."
-    vt_->WaitUntilQuiet();
     vt_->SendText("!");
     vt_->SendKeys({"Enter"});
+    // The form shows "Alpha!" before it takes the Enter; the label is
+    // changed once the browser waits again.
+    ASSERT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
     ASSERT_TRUE(vt_->WaitForText("Alpha!"));
   }
 

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,8 +23,14 @@ TEST(SendOutputsTest, PostsEveryPartOfALongNameInPartOrder) {
   const std::string name = "A LONG NAME FOR A PICTURE";
   // 1,050 bytes in parts of 100: eleven parts, a_long_n.p01 ... p09, p0a, p0b.
   bbs.WriteFile("C:\\FILES\\" + name, std::string(1050, 'x'));
-  std::unique_ptr<PtyTerminal> vt =
-      test::OpenSendDialog(bbs, VORRAND_PROGRAM_short_name_encoder, name, /*tag=*/true);
+  // The dialog opened by hand: the name column shows the name cut.
+  std::filesystem::create_symlink(VORRAND_PROGRAM_short_name_encoder,
+                                  bbs.HostOf("C:\\FBB\\7PLUS.EXE"));
+  std::unique_ptr<PtyTerminal> vt = bbs.Start();
+  ASSERT_TRUE(vt->WaitForText("A LONG/CTURE")) << vt->ScreenText();
+  vt->SendKeys({"Down", "Down", "Space", "F9"});
+  ASSERT_TRUE(vt->WaitForText("Sending: " + name + " using 7PLUS")) << vt->ScreenText();
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
   vt->SendKeys({"all", "Tab", "b", "Alt-D", "100", "F10"});
   ASSERT_TRUE(vt->WaitForText(name + " sent to ALL"));
   EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();

@@ -31,7 +31,7 @@ TEST(SizeColumnTest, LargeFilesShowInWholeUnitsBeforeTheDate) {
   }
   std::unique_ptr<PtyTerminal> vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("C.IMG"));
-  vt->WaitUntilQuiet();
+  ASSERT_TRUE(vt->WaitUntilReady()) << "the page drawn whole";
   for (int index = 0; index < 3; ++index) {
     const int row = 5 + index;  // after "." and ".."
     SCOPED_TRACE(files[index].name);

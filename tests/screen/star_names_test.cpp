@@ -18,14 +18,13 @@ TEST(StarNamesTest, ANameHoldingAStarIsListedAndItsLabelEdited) {
   bbs.WriteFile("C:\\FILES\\PLAIN.TXT", "plain");
   auto vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
-  vt->WaitUntilQuiet();
+  ASSERT_TRUE(vt->WaitUntilReady()) << "the page drawn whole";
   // By name: "*" sorts before "." and "..".
   EXPECT_EQ(vt->Text(3, 2, 10), "*STAR.TXT") << vt->ScreenText();
   EXPECT_NE(vt->Row(3).find("starred"), std::string::npos) << vt->ScreenText();
   EXPECT_EQ(vt->Text(6, 2, 10), "PLAIN.TXT") << vt->ScreenText();
 
   vt->SendKeys({"F2"});  // the bar starts on the first row
-  vt->WaitUntilQuiet();
   vt->SendText("!");
   vt->SendKeys({"Enter"});
   ASSERT_TRUE(vt->WaitForText("starred!"));

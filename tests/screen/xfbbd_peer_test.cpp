@@ -119,10 +119,10 @@ class XfbbdTree {
     const struct {
       const char* key;
       const char* dir;
-    } dirs[] = {{"messages", "mail"}, {"compressed", "binmail"}, {"docs", "docs"},
-                {"pg", "pg"},         {"fdir", "filter"},        {"sdir", "server"},
-                {"tdir", "tool"}};
-    for (const auto& d : dirs) lines += std::string(d.key) + " = " + bbs_.tree().Path(Data(d.dir)) + "\n";
+    } dirs[] = {{"messages", "mail"}, {"compressed", "binmail"}, {"docs", "docs"}, {"pg", "pg"},
+                {"fdir", "filter"},   {"sdir", "server"},        {"tdir", "tool"}};
+    for (const auto& d : dirs)
+      lines += std::string(d.key) + " = " + bbs_.tree().Path(Data(d.dir)) + "\n";
     return lines;
   }
 
@@ -233,8 +233,7 @@ TEST(XfbbdPeerTest, FilesEveryPostedBlockAsAMessage) {
   tree.Write("bin/encoder_out/P02", part2 + "/EX\r\n");
 
   {
-    std::unique_ptr<PtyTerminal> vt =
-        bbs.Start({"PATH=" + tree.Path("bin") + ":/usr/bin:/bin"});
+    std::unique_ptr<PtyTerminal> vt = bbs.Start({"PATH=" + tree.Path("bin") + ":/usr/bin:/bin"});
     ASSERT_TRUE(vt->WaitForText("README.TXT")) << vt->ScreenText();
     Send(*vt, 2, "KEPS.ZIP", "ALL", "b");  // past "." and ".."
     fs::remove_all(tree.Path("bin/encoder_out"));
@@ -255,8 +254,7 @@ TEST(XfbbdPeerTest, FilesEveryPostedBlockAsAMessage) {
     }
     xfbbd.Stop();
   }
-  ASSERT_FALSE(fs::exists(bbs.ImportPath())) << "xfbbd did not import mail.in:\n"
-                                             << LogStart(tree);
+  ASSERT_FALSE(fs::exists(bbs.ImportPath())) << "xfbbd did not import mail.in:\n" << LogStart(tree);
 
   const std::vector<Message> messages = ReadDirmes(tree.Read(XfbbdTree::Data("dirmes.sys")));
   ASSERT_EQ(messages.size(), 3u) << LogStart(tree);
@@ -266,8 +264,7 @@ TEST(XfbbdPeerTest, FilesEveryPostedBlockAsAMessage) {
   } expected[] = {
       {'B', "ALL", "KEPS.P01 [2 file(s)]", part1},
       {'B', "ALL", "KEPS.P02 [2 file(s)]", part2},
-      {'P', "F6ABC", "README.7PL [1 file(s)]",
-       " go_7+. 001 of 001 readme.txt\r\n"},
+      {'P', "F6ABC", "README.7PL [1 file(s)]", " go_7+. 001 of 001 readme.txt\r\n"},
   };
   for (std::size_t i = 0; i < messages.size(); ++i) {
     SCOPED_TRACE(expected[i].title);
@@ -278,12 +275,14 @@ TEST(XfbbdPeerTest, FilesEveryPostedBlockAsAMessage) {
     // The body is the block after its title line: the empty line, then the
     // encoder's lines without the "/EX" that ended the message.
     char file[32];
-    std::snprintf(file, sizeof file, "mail%d/m_%06lld.mes", static_cast<int>(messages[i].number % 10),
+    std::snprintf(file, sizeof file, "mail%d/m_%06lld.mes",
+                  static_cast<int>(messages[i].number % 10),
                   static_cast<long long>(messages[i].number));
     EXPECT_EQ(tree.Read(XfbbdTree::Data("mail/") + file), "\r\n" + expected[i].body);
   }
   // Nothing was held: a held message would lie in a .hld file.
-  for (const fs::directory_entry& entry : fs::directory_iterator(tree.Path(XfbbdTree::Data("mail")))) {
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(tree.Path(XfbbdTree::Data("mail")))) {
     EXPECT_NE(entry.path().extension(), ".hld") << entry.path();
   }
 }

@@ -74,7 +74,9 @@ class LinFbbPostTest : public testing::Test {
   LinFbbFixture bbs_;
   test::EnvSetting path_{"PATH", bbs_.tree().Path("bin").c_str()};
   Dos dos_{{DriveMapping{'C', bbs_.DiskC()}}};
-  PostTarget target_{"", "F6XYZ.FRPA.FRA.EU", "", HostFilePath{bbs_.ImportPath()}};
+  PostTarget target_{"F6XYZ.FRPA.FRA.EU", FileRef::OnHost(HostFilePath{bbs_.ImportPath()}),
+                     FileRef::OnHost(HostFilePath{bbs_.ImportPath()}).WithExtension(".lck"),
+                     ProgramRef::OnPath("7plus")};
   SendOptions options_{"ALL", "B", 5000};
 };
 
@@ -117,8 +119,7 @@ TEST_F(LinFbbPostTest, ShowsTheRunErrorWhenPathHoldsNoSevenPlus) {
     path_.Set(path.c_str());
     MemoryScreen screen;
     EXPECT_EQ(PostFile(screen, dos_, target_, options_, "KEPS.ZIP"), PostResult::kFailed);
-    EXPECT_EQ(screen.WindowTexts(),
-              std::vector<std::string>{"Dos-shell error 2: File not found"});
+    EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{"Dos-shell error 2: File not found"});
     EXPECT_EQ(screen.child_runs(), 0);
     EXPECT_TRUE(WatchingScreen::Entries(MailDir()).empty());
   }
@@ -140,7 +141,8 @@ TEST_F(LinFbbPostTest, NamesTheLockAfterTheImportPathsLastComponent) {
     const std::string import = bbs_.tree().Path(c.import);
     bbs_.tree().MakeDir(fs::path(c.import).parent_path().string());
     bbs_.tree().Write(c.lock, "");
-    target_.import_file = HostFilePath{import};
+    target_.import_file = FileRef::OnHost(HostFilePath{import});
+    target_.lock_file = target_.import_file.WithExtension(".lck");
     // That lock is held throughout: the posting waits on it and gives up.
     MemoryScreen screen;
     EXPECT_EQ(PostFile(screen, dos_, target_, options_, "KEPS.ZIP"), PostResult::kFailed);

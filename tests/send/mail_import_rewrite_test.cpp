@@ -52,8 +52,8 @@ class UnlinkingScreen : public MemoryScreen {
 
   void CloseWindow() override {
     const std::vector<test::WindowRecord> opened = windows();
-    const bool block_notice = !opened.empty() && !opened.back().closed &&
-                              opened.back().text.starts_with("Moving ");
+    const bool block_notice =
+        !opened.empty() && !opened.back().closed && opened.back().text.starts_with("Moving ");
     MemoryScreen::CloseWindow();
     if (!block_notice) return;
     const int block = blocks_ % kBlocksPerRound + 1;
@@ -102,7 +102,9 @@ class MailImportRewriteTest : public testing::Test {
   fs::path start_ = fs::current_path();
   TempTree tree_;
   Dos dos_{{DriveMapping{'C', tree_.root()}}};
-  PostTarget target_{"C:\\FBB\\", "BBSCALL.REGION.NET", "C:\\FBB\\MAIL.IN"};
+  PostTarget target_{"BBSCALL.REGION.NET", FileRef::OnDrives("C:\\FBB\\MAIL.IN"),
+                     FileRef::OnDrives("C:\\FBB\\MAIL.LCK"),
+                     ProgramRef::OnDrives("C:\\FBB\\7PLUS.EXE")};
   SendOptions options_{"ALL", "B", 5000};
 };
 
@@ -171,7 +173,9 @@ TEST(LinFbbMailImportRewriteTest, WritesMailInAgainWhenLinFbbUnlinkedIt) {
   const std::string mail_dir = fs::path(bbs.ImportPath()).parent_path().string();
 
   UnlinkingScreen screen(bbs.ImportPath(), mail_dir + "/mail.lck", 2, 1);
-  const PostTarget target{"", "BBSCALL.REGION.NET", "", HostFilePath{bbs.ImportPath()}};
+  const PostTarget target{"BBSCALL.REGION.NET", FileRef::OnHost(HostFilePath{bbs.ImportPath()}),
+                          FileRef::OnHost(HostFilePath{bbs.ImportPath()}).WithExtension(".lck"),
+                          ProgramRef::OnPath("7plus")};
   EXPECT_EQ(PostFile(screen, dos, target, {"ALL", "B", 5000}, "TEST.ZIP"), PostResult::kPosted);
   EXPECT_TRUE(screen.lock_held());
   EXPECT_EQ(screen.WindowTexts(), Rounds(2));

@@ -71,7 +71,9 @@ class PostFileTest : public testing::Test {
   TempTree tree_;
   Dos dos_{{DriveMapping{'C', tree_.root()}}};
   MemoryScreen screen_;
-  PostTarget target_{"C:\\FBB\\", "BBSCALL.REGION.NET", "C:\\FBB\\MAIL.IN"};
+  PostTarget target_{"BBSCALL.REGION.NET", FileRef::OnDrives("C:\\FBB\\MAIL.IN"),
+                     FileRef::OnDrives("C:\\FBB\\MAIL.LCK"),
+                     ProgramRef::OnDrives("C:\\FBB\\7PLUS.EXE")};
   SendOptions options_{"ALL", "B", 5000};
 };
 
@@ -275,7 +277,8 @@ TEST_F(PostFileTest, FailsWhenTheMailImportFileCannotBeCreated) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mail_import);
     MemoryScreen screen;
-    target_.mail_import = c.mail_import;
+    target_.import_file = FileRef::OnDrives(c.mail_import);
+    target_.lock_file = target_.import_file.WithExtension(".LCK");
     EXPECT_EQ(PostFile(screen, dos_, target_, options_, "TEST.ZIP"), PostResult::kFailed);
     EXPECT_EQ(screen.WindowTexts(), std::vector<std::string>{"Could not create: " + c.mail_import});
     EXPECT_EQ(screen.delays(), std::vector<int>{1200});

@@ -29,47 +29,33 @@ std::string InitSrvText(const InitValues& values) {
   return text;
 }
 
-BbsFixture::BbsFixture(const InitValues& values, std::string_view label_file) {
-  tree_.Write("FBB/INIT.SRV", InitSrvText(values));
-  tree_.MakeDir("FBB/SYSTEM");
-  tree_.MakeDir("FBB/MAIL");
-  tree_.MakeDir("FILES");
-  tree_.Write("FBB/SYSTEM/YAPPLBL.SYS", label_file);
+BbsFixture::BbsFixture(const InitValues& values, std::string_view label_file)
+    : BbsTree("FBB/SYSTEM/YAPPLBL.SYS") {
+  tree().Write("FBB/INIT.SRV", InitSrvText(values));
+  tree().MakeDir("FBB/SYSTEM");
+  tree().MakeDir("FBB/MAIL");
+  tree().MakeDir("FILES");
+  WriteLabelFile(label_file);
 }
 
 std::string BbsFixture::HostOf(std::string_view dos_path) const {
   std::string rest(dos_path.substr(dos_path.size() >= 2 && dos_path[1] == ':' ? 2 : 0));
   std::replace(rest.begin(), rest.end(), '\\', '/');
   while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
-  return tree_.Path(rest);
+  return tree().Path(rest);
 }
 
 void BbsFixture::WriteFile(std::string_view dos_path, std::string_view bytes) const {
-  std::string relative = HostOf(dos_path).substr(tree_.root().size() + 1);
-  tree_.Write(relative, bytes);
+  std::string relative = HostOf(dos_path).substr(tree().root().size() + 1);
+  tree().Write(relative, bytes);
 }
 
 std::string BbsFixture::ReadFile(std::string_view dos_path) const {
-  return tree_.Read(HostOf(dos_path).substr(tree_.root().size() + 1));
+  return tree().Read(HostOf(dos_path).substr(tree().root().size() + 1));
 }
 
-void BbsFixture::WriteLabelFile(std::string_view bytes) const {
-  tree_.Write("FBB/SYSTEM/YAPPLBL.SYS", bytes);
-}
-
-std::string BbsFixture::ReadLabelFile() const { return tree_.Read("FBB/SYSTEM/YAPPLBL.SYS"); }
-
-std::vector<std::string> BbsFixture::Env(const std::vector<std::string>& extra) const {
-  std::vector<std::string> env = {"FBB=C:\\FBB", "VORRAND_DRIVES=C=" + tree_.root()};
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
-std::unique_ptr<PtyTerminal> BbsFixture::Start(const std::vector<std::string>& extra_env,
-                                               PtyOptions options) const {
-  options.env = Env(extra_env);
-  if (options.cwd.empty()) options.cwd = tree_.root();
-  return std::make_unique<PtyTerminal>(VORRAND_BINARY, std::vector<std::string>{}, options);
+std::vector<std::string> BbsFixture::BbsEnv() const {
+  return {"FBB=C:\\FBB", "VORRAND_DRIVES=C=" + tree().root()};
 }
 
 }  // namespace vorrand::test

@@ -1,8 +1,8 @@
 #pragma once
-// A small BBS in a temporary tree for whole-program runs: drive C is the
-// tree, the FBB directory C:\FBB with its INIT.SRV, the label directory
-// C:\FBB\SYSTEM\ (YAPPLBL.SYS), the file area C:\FILES\ and the mail-import
-// file C:\FBB\MAIL\MAIL.IN.
+// A small FBB 5.15 BBS in a temporary tree for whole-program runs (see
+// bbs_tree.h for what it shares with the LinFBB one): drive C is the tree, the FBB directory C:\FBB
+// with its INIT.SRV, the label directory C:\FBB\SYSTEM\ (YAPPLBL.SYS), the file area C:\FILES\ and
+// the mail-import file C:\FBB\MAIL\MAIL.IN.
 
 #include <map>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/bbs_tree.h"
 #include "support/pty_terminal.h"
 #include "support/temp_tree.h"
 
@@ -29,30 +30,21 @@ struct InitValues {
 // 29 value lines.
 std::string InitSrvText(const InitValues& values);
 
-class BbsFixture {
+class BbsFixture : public BbsTree {
  public:
   // Writes INIT.SRV from `values` and makes the directories; writes an empty
   // YAPPLBL.SYS unless `label_file` is given.
   explicit BbsFixture(const InitValues& values = {}, std::string_view label_file = "");
 
-  TempTree& tree() { return tree_; }
   // The host path of a DOS path on drive C ("C:\FILES\A.ZIP").
   std::string HostOf(std::string_view dos_path) const;
   // Writes a file by DOS path.
   void WriteFile(std::string_view dos_path, std::string_view bytes) const;
   std::string ReadFile(std::string_view dos_path) const;
-  void WriteLabelFile(std::string_view bytes) const;
-  std::string ReadLabelFile() const;
 
-  // The environment for a run: FBB=C:\FBB and VORRAND_DRIVES mapping C to
-  // the tree, plus `extra`.
-  std::vector<std::string> Env(const std::vector<std::string>& extra = {}) const;
-  // Starts vorrand in a pseudo-terminal with Env(), in the tree's root.
-  std::unique_ptr<PtyTerminal> Start(const std::vector<std::string>& extra_env = {},
-                                     PtyOptions options = {}) const;
-
- private:
-  TempTree tree_;
+ protected:
+  // FBB=C:\FBB and VORRAND_DRIVES mapping C to the tree.
+  std::vector<std::string> BbsEnv() const override;
 };
 
 }  // namespace vorrand::test

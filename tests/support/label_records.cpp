@@ -1,6 +1,9 @@
 #include "support/label_records.h"
 
 #include <algorithm>
+#include <memory>
+
+#include "labels/record_codec.h"
 
 namespace vorrand::test {
 
@@ -49,6 +52,16 @@ std::string FileBytes(const std::vector<LabelRecord>& records) {
     bytes.append(record.reserved.data(), 4);
   }
   return bytes;
+}
+
+LabelFileSpec YapplblSysIn(std::string_view label_dir) {
+  return LabelFileSpec{FileRef::OnDrives(std::string(label_dir) + kLabelFileName), kLabelFileName,
+                       std::make_shared<Fbb515Codec>()};
+}
+
+LabelFileSpec YapplblDatAt(const std::string& host_file, std::string_view owner) {
+  return LabelFileSpec{FileRef::OnHost(HostFilePath{host_file}), kLinFbbLabelFileName,
+                       std::make_shared<LinFbbCodec>(owner)};
 }
 
 }  // namespace vorrand::test

@@ -30,4 +30,11 @@ std::vector<LabelRecord> RecordsOf(const LabelList& labels);
 // The bytes of `records` as a label file holds them.
 std::string FileBytes(const std::vector<LabelRecord>& records);
 
+// FBB 5.15's label file: YAPPLBL.SYS in `label_dir` (which ends with a
+// backslash) on the drives, in 128-byte records.
+LabelFileSpec YapplblSysIn(std::string_view label_dir);
+// LinFBB's label file: yapplbl.dat at `host_file`, its records made owned by
+// `owner`.
+LabelFileSpec YapplblDatAt(const std::string& host_file, std::string_view owner);
+
 }  // namespace vorrand::test

@@ -27,7 +27,9 @@ std::int64_t GetLong(std::string_view bytes, std::size_t at, std::size_t width) 
   return static_cast<std::int64_t>(bits);
 }
 
-std::string TextOf(std::string_view field) { return std::string(field.substr(0, field.find('\0'))); }
+std::string TextOf(std::string_view field) {
+  return std::string(field.substr(0, field.find('\0')));
+}
 
 }  // namespace
 
@@ -58,53 +60,41 @@ std::vector<LinFbbRecordFields> LinFbbRecordsOf(std::string_view bytes, std::siz
   return records;
 }
 
-LinFbbFixture::LinFbbFixture(std::string_view label_file, std::string_view extra_conf) {
-  tree_.MakeDir(kYapp);
-  tree_.MakeDir(kMail);
+LinFbbFixture::LinFbbFixture(std::string_view label_file, std::string_view extra_conf)
+    : BbsTree(kLabelFile) {
+  tree().MakeDir(kYapp);
+  tree().MakeDir(kMail);
   WriteConf(ConfText(extra_conf));
   WriteLabelFile(label_file);
 }
 
-std::string LinFbbFixture::ConfPath() const { return tree_.Path(kConf); }
-std::string LinFbbFixture::DataDir() const { return tree_.Path(kData); }
-std::string LinFbbFixture::DiskC() const { return tree_.Path(kDiskC); }
-std::string LinFbbFixture::YappDir() const { return tree_.Path(kYapp); }
-std::string LinFbbFixture::ImportPath() const { return tree_.Path(kMail) + "/mail.in"; }
-std::string LinFbbFixture::LabelFilePath() const { return tree_.Path(kLabelFile); }
+std::string LinFbbFixture::ConfPath() const { return tree().Path(kConf); }
+std::string LinFbbFixture::DataDir() const { return tree().Path(kData); }
+std::string LinFbbFixture::DiskC() const { return tree().Path(kDiskC); }
+std::string LinFbbFixture::YappDir() const { return tree().Path(kYapp); }
+std::string LinFbbFixture::ImportPath() const { return tree().Path(kMail) + "/mail.in"; }
 
 std::string LinFbbFixture::ConfText(std::string_view extra_conf) const {
   return "#\n# FBB Set-up file\n#\nversion = FBB7.0.11\n\n# Callsign of BBS\ncallsign = "
          "F6XYZ.FRPA.FRA.EU\n\nssid = 1\nsysop = F6XYZ\n\n"
-         "data = " + DataDir() + "\nconfig = " + tree_.Path("etc/ax25/fbb") +
-         "\nfbbdos = *,*," + DiskC() + ",*,*,*,*,*\nyapp = " + YappDir() +
-         "\nimport = " + ImportPath() + "\n" + std::string(extra_conf);
+         "data = " +
+         DataDir() + "\nconfig = " + tree().Path("etc/ax25/fbb") + "\nfbbdos = *,*," + DiskC() +
+         ",*,*,*,*,*\nyapp = " + YappDir() + "\nimport = " + ImportPath() + "\n" +
+         std::string(extra_conf);
 }
 
-void LinFbbFixture::WriteConf(std::string_view text) const { tree_.Write(kConf, text); }
-
-void LinFbbFixture::WriteLabelFile(std::string_view bytes) const { tree_.Write(kLabelFile, bytes); }
-
-std::string LinFbbFixture::ReadLabelFile() const { return tree_.Read(kLabelFile); }
+void LinFbbFixture::WriteConf(std::string_view text) const { tree().Write(kConf, text); }
 
 void LinFbbFixture::WriteYappFile(std::string_view relative, std::string_view bytes) const {
-  tree_.Write(std::string(kYapp) + "/" + std::string(relative), bytes);
+  tree().Write(std::string(kYapp) + "/" + std::string(relative), bytes);
 }
 
 std::string LinFbbFixture::ReadYappFile(std::string_view relative) const {
-  return tree_.Read(std::string(kYapp) + "/" + std::string(relative));
+  return tree().Read(std::string(kYapp) + "/" + std::string(relative));
 }
 
-std::vector<std::string> LinFbbFixture::Env(const std::vector<std::string>& extra) const {
-  std::vector<std::string> env = {"FBB=", "FBBCONF=" + ConfPath(), "VORRAND_DRIVES="};
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
-std::unique_ptr<PtyTerminal> LinFbbFixture::Start(const std::vector<std::string>& extra_env,
-                                                  PtyOptions options) const {
-  options.env = Env(extra_env);
-  if (options.cwd.empty()) options.cwd = tree_.root();
-  return std::make_unique<PtyTerminal>(VORRAND_BINARY, std::vector<std::string>{}, options);
+std::vector<std::string> LinFbbFixture::BbsEnv() const {
+  return {"FBB=", "FBBCONF=" + ConfPath(), "VORRAND_DRIVES="};
 }
 
 }  // namespace vorrand::test

@@ -1,6 +1,7 @@
 #pragma once
-// A small LinFBB installation in a temporary tree, laid out as Debian's fbb
-// package lays it out below the tree's root:
+// A small LinFBB installation in a temporary tree (see bbs_tree.h for what
+// it shares with the FBB 5.15 one), laid out as Debian's fbb package lays it
+// out below the tree's root:
 //   etc/ax25/fbb/fbb.conf        the configuration (FBBCONF names it)
 //   var/ax25/fbb/                the data directory, with yapplbl.dat
 //   var/ax25/fbb/fbbdos/         virtual disk C:
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/bbs_tree.h"
 #include "support/pty_terminal.h"
 #include "support/temp_tree.h"
 
@@ -42,41 +44,30 @@ struct LinFbbRecordFields {
 // The records of yapplbl.dat bytes (a partial last record is dropped).
 std::vector<LinFbbRecordFields> LinFbbRecordsOf(std::string_view bytes, std::size_t record_size);
 
-class LinFbbFixture {
+class LinFbbFixture : public BbsTree {
  public:
   // Makes the directories and writes fbb.conf (callsign F6XYZ.FRPA.FRA.EU,
   // data, fbbdos, yapp and import naming the tree's directories, then
   // `extra_conf` lines) and yapplbl.dat with `label_file` (empty by default).
   explicit LinFbbFixture(std::string_view label_file = "", std::string_view extra_conf = "");
 
-  TempTree& tree() { return tree_; }
-  const TempTree& tree() const { return tree_; }
-  // Host paths of the tree's parts.
+  // Host paths of the tree's parts (LabelFilePath: yapplbl.dat).
   std::string ConfPath() const;
   std::string DataDir() const;
   std::string DiskC() const;
   std::string YappDir() const;
   std::string ImportPath() const;
-  std::string LabelFilePath() const;
   // fbb.conf as the constructor writes it, `extra_conf` at its end.
   std::string ConfText(std::string_view extra_conf = "") const;
   void WriteConf(std::string_view text) const;
 
-  void WriteLabelFile(std::string_view bytes) const;
-  std::string ReadLabelFile() const;
   // Writes / reads a file of the yapp area by its path below it ("keps.zip").
   void WriteYappFile(std::string_view relative, std::string_view bytes) const;
   std::string ReadYappFile(std::string_view relative) const;
 
-  // The environment for a run: FBB removed, FBBCONF naming the tree's
-  // fbb.conf, VORRAND_DRIVES removed, plus `extra`.
-  std::vector<std::string> Env(const std::vector<std::string>& extra = {}) const;
-  // Starts vorrand in a pseudo-terminal with Env(), in the tree's root.
-  std::unique_ptr<PtyTerminal> Start(const std::vector<std::string>& extra_env = {},
-                                     PtyOptions options = {}) const;
-
- private:
-  TempTree tree_;
+ protected:
+  // FBB removed, FBBCONF naming the tree's fbb.conf, VORRAND_DRIVES removed.
+  std::vector<std::string> BbsEnv() const override;
 };
 
 }  // namespace vorrand::test

@@ -1,6 +1,7 @@
 #include "support/pty_terminal.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -316,34 +317,18 @@ bool PtyTerminal::WaitForText(std::string_view text, int timeout_ms) {
 
 bool PtyTerminal::WaitUntilReady(int timeout_ms) {
   if (impl_->ready_socket < 0) {
-    WaitUntilQuiet();
-    return Running();
+    ADD_FAILURE() << "WaitUntilReady asks the key reader: it needs ready_reports";
+    return false;
   }
   return impl_->Ask('I', timeout_ms);
 }
 
 bool PtyTerminal::WaitUntilWaitingForKey(int timeout_ms) {
   if (impl_->ready_socket < 0) {
-    WaitUntilQuiet();
-    return Running();
+    ADD_FAILURE() << "WaitUntilWaitingForKey asks the key reader: it needs ready_reports";
+    return false;
   }
   return impl_->Ask('W', timeout_ms);
-}
-
-void PtyTerminal::WaitUntilQuiet(int quiet_ms, int timeout_ms) {
-  if (impl_->ready_socket >= 0) {
-    constexpr int kEscDigitMs = 1000;
-    impl_->Ask(quiet_ms < kEscDigitMs ? 'W' : 'I', std::max(timeout_ms, kWaitTimeoutMs));
-    return;
-  }
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (MsUntil(deadline) > 0 && impl_->master >= 0) {
-    if (!impl_->Pump(std::min(quiet_ms, MsUntil(deadline)))) {
-      if (impl_->master < 0) return;
-      // Nothing came for quiet_ms unless the deadline cut the wait short.
-      return;
-    }
-  }
 }
 
 std::string PtyTerminal::Text(int row, int from, int to) const {

@@ -7,7 +7,7 @@
 // The program learns of the test through VORRAND_TEST_READY_FD, a socket on
 // which its key reader answers "are you waiting for a key?" once it has taken
 // every key sent before the question and nothing is left to read (see
-// screen_curses.cpp). Waiting for that answer replaces waiting for quiet:
+// screen/ready_reports.h). Waiting for that answer, not for quiet or time:
 // it ends as soon as the program has acted on the keys, however long that
 // takes on a loaded machine, and never while the program still works or
 // holds a timed notice.
@@ -62,18 +62,11 @@ class PtyTerminal {
   // sent so far taken and acted on and nothing left to read, then takes in
   // all it has written. Not during the timed key wait after an Esc, a timed
   // notice, a child's run or any other work. False when the program ended or
-  // the time ran out first. Without ready_reports: WaitUntilQuiet().
+  // the time ran out first. Needs ready_reports (a failure without).
   bool WaitUntilReady(int timeout_ms = kWaitTimeoutMs);
   // As WaitUntilReady, but a timed key wait (ReadKeyWithin, such as the
   // second after an Esc) counts too: for typing within that time.
   bool WaitUntilWaitingForKey(int timeout_ms = kWaitTimeoutMs);
-  // With ready_reports, as a quiet of `quiet_ms` did: a quiet shorter than the
-  // second in which the program waits for a digit after an Esc passed within
-  // that second, so it is WaitUntilWaitingForKey; a longer one is
-  // WaitUntilReady. The timeout is at least kWaitTimeoutMs. Without
-  // ready_reports: waits until the program has written nothing for
-  // `quiet_ms`.
-  void WaitUntilQuiet(int quiet_ms = 200, int timeout_ms = kWaitTimeoutMs);
 
   // The characters of row `row` from column `from` to `to` (1-based,
   // inclusive), as UTF-8; an empty cell reads as a blank.

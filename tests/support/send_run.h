@@ -14,7 +14,8 @@ namespace vorrand::test {
 // Links `encoder` (a program's host path) as the BBS's 7PLUS.EXE, starts the
 // program, moves past "." and ".." to `name` (which the caller has written as
 // the file area's first file), tags it when `tag` and presses F9; returns
-// with the dialog "Sending: NAME using 7PLUS" open and the screen quiet.
+// with the dialog "Sending: NAME using 7PLUS" open and waiting for its first
+// key (WaitUntilReady).
 std::unique_ptr<PtyTerminal> OpenSendDialog(const BbsFixture& bbs, const char* encoder,
                                             std::string_view name, bool tag);
 

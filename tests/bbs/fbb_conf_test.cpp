@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/config.h"
+#include "bbs/bbs.h"
+#include "bbs/config.h"
+#include "labels/record_codec.h"
+#include "support/lines_report.h"
 #include "support/linfbb_fixture.h"
-#include "support/memory_screen.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
@@ -18,20 +20,24 @@ namespace {
 
 class FbbConfTest : public testing::Test {
  protected:
-  FbbConfTest() { screen_.set_echo(true); }
-
+  // fbb.conf holding `text`, read; a failure fails the test.
   FbbConf Read(const std::string& text) {
-    tree_.Write("fbb.conf", text);
-    return ReadFbbConf(screen_, HostFilePath{tree_.Path("fbb.conf")});
+    const std::optional<FbbConf> conf = TryRead(text);
+    EXPECT_TRUE(conf) << testing::PrintToString(report_.lines());
+    return conf.value_or(FbbConf{});
   }
-  // The echoed line of a failure, as a regular expression over the whole
-  // output.
-  std::string FailureLine(const std::string& rest) const {
-    return "^line: \\[Error! - " + tree_.Path("fbb.conf") + rest + "\\]\n$";
+  std::optional<FbbConf> TryRead(const std::string& text) {
+    tree_.Write("fbb.conf", text);
+    return ReadFbbConf(report_, dos_, HostFilePath{tree_.Path("fbb.conf")});
+  }
+  // The one line of a failure.
+  std::vector<std::string> FailureLines(const std::string& rest) const {
+    return {"Error! - " + tree_.Path("fbb.conf") + rest};
   }
 
   test::TempTree tree_;
-  test::MemoryScreen screen_;
+  Dos dos_{{DriveMapping{'C', tree_.root()}}};
+  test::LinesReport report_;
 };
 
 TEST_F(FbbConfTest, NamesASettingByTheFirstFourLettersOfItsKeyWithoutCase) {
@@ -78,7 +84,9 @@ TEST_F(FbbConfTest, TakesEachLineWholeUpToItsLineFeed) {
   const std::string deep = "/srv/" + std::string(300, 'd') + "/Yapp";
   const FbbConf conf = Read(
       "# a comment with a Ctrl-Z \x1A in it\n"
-      "yapp = " + deep + "\n"
+      "yapp = " +
+      deep +
+      "\n"
       "callsign = F6FBB");  // the last line has no line feed
   EXPECT_EQ(conf.yapp.path, deep);
   EXPECT_EQ(conf.callsign, "F6FBB");
@@ -89,7 +97,7 @@ TEST_F(FbbConfTest, TheCallsignLosesOneTrailingDotOnly) {
   EXPECT_EQ(Read("callsign = F6FBB\n").callsign, "F6FBB");
 }
 
-TEST_F(FbbConfTest, AMalformedLineEndsTheProgramWithOneLineNamingFileAndLine) {
+TEST_F(FbbConfTest, AMalformedLineFailsWithOneLineNamingFileAndLine) {
   const struct {
     std::string text, failure;
   } cases[] = {
@@ -103,19 +111,22 @@ TEST_F(FbbConfTest, AMalformedLineEndsTheProgramWithOneLineNamingFileAndLine) {
       {"data = /srv\n", ": no callsign line"},
       {"callsign = .\n", ": the callsign is empty"},
       {"callsign = F6FBB\n" + std::string(5000, 'x') + "\n",
-       ", line 2: no \"=\" in \"" + std::string(40, 'x') + "\\.\\.\\.\""},
+       ", line 2: no \"=\" in \"" + std::string(40, 'x') + "...\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EXIT(Read(c.text), testing::ExitedWithCode(1), FailureLine(c.failure));
+    test::LinesReport report;
+    tree_.Write("fbb.conf", c.text);
+    EXPECT_FALSE(ReadFbbConf(report, dos_, HostFilePath{tree_.Path("fbb.conf")}));
+    EXPECT_EQ(report.lines(), FailureLines(c.failure));
   }
 }
 
-TEST_F(FbbConfTest, AnUnreadableFileEndsTheProgramNamingIt) {
+TEST_F(FbbConfTest, AnUnreadableFileFailsNamingIt) {
   tree_.MakeDir("fbb.conf");  // a directory cannot be read as the file
-  EXPECT_EXIT(ReadFbbConf(screen_, HostFilePath{tree_.Path("fbb.conf")}),
-              testing::ExitedWithCode(1),
-              "^line: \\[Error! - Could not open: " + tree_.Path("fbb.conf") + "\\]\n$");
+  EXPECT_FALSE(ReadFbbConf(report_, dos_, HostFilePath{tree_.Path("fbb.conf")}));
+  EXPECT_EQ(report_.lines(),
+            std::vector<std::string>{"Error! - Could not open: " + tree_.Path("fbb.conf")});
 }
 
 TEST(FbbConfPathTest, IsFbbConfWhenSetAndNotEmptyElseTheDebianPlace) {
@@ -132,12 +143,14 @@ TEST(FbbConfPathTest, IsFbbConfWhenSetAndNotEmptyElseTheDebianPlace) {
 
 class LinFbbConfigTest : public testing::Test {
  protected:
-  LinFbbConfigTest() { screen_.set_echo(true); }
-
-  FbbConf Conf() { return ReadFbbConf(screen_, HostFilePath{bbs_.ConfPath()}); }
+  FbbConf Conf() { return ReadFbbConf(report_, dos_, HostFilePath{bbs_.ConfPath()}).value(); }
+  std::vector<DriveMapping> Drives(const FbbConf& conf, const char* drive_map = nullptr) {
+    return LinFbbDrives(report_, conf, drive_map).value();
+  }
 
   test::LinFbbFixture bbs_;
-  test::MemoryScreen screen_;
+  Dos dos_{{DriveMapping{'C', bbs_.tree().root()}}};
+  test::LinesReport report_;
 };
 
 TEST_F(LinFbbConfigTest, TheVirtualDisksAreTheDrivesAndVorrandDrivesOverridesOrAdds) {
@@ -148,17 +161,17 @@ TEST_F(LinFbbConfigTest, TheVirtualDisksAreTheDrivesAndVorrandDrivesOverridesOrA
                                ",*," + bbs_.tree().Path("missing") + "\n"));
   const FbbConf conf = Conf();
 
-  const std::vector<DriveMapping> own = LinFbbDrives(screen_, conf, nullptr);
+  const std::vector<DriveMapping> own = Drives(conf);
   ASSERT_EQ(own.size(), 2u);  // the missing disk E: is no drive
   EXPECT_EQ(own[0].letter, 'A');
   EXPECT_EQ(own[0].host_dir, bbs_.tree().Path("disk-a"));
   EXPECT_EQ(own[1].letter, 'C');
   EXPECT_EQ(own[1].host_dir, bbs_.DiskC());
-  EXPECT_EQ(LinFbbDrives(screen_, conf, "").size(), 2u);
+  EXPECT_EQ(Drives(conf, "").size(), 2u);
 
   const std::string overrides =
       "c=" + bbs_.tree().Path("other-c") + ";D=" + bbs_.tree().Path("disk-d");
-  const std::vector<DriveMapping> merged = LinFbbDrives(screen_, conf, overrides.c_str());
+  const std::vector<DriveMapping> merged = Drives(conf, overrides.c_str());
   ASSERT_EQ(merged.size(), 3u);
   EXPECT_EQ(merged[0].letter, 'A');
   EXPECT_EQ(merged[1].letter, 'C');
@@ -166,55 +179,48 @@ TEST_F(LinFbbConfigTest, TheVirtualDisksAreTheDrivesAndVorrandDrivesOverridesOrA
   EXPECT_EQ(merged[2].letter, 'D');
   EXPECT_EQ(merged[2].host_dir, bbs_.tree().Path("disk-d"));
 
-  EXPECT_EXIT(LinFbbDrives(screen_, conf, "C/srv"), testing::ExitedWithCode(1),
-              "^line: \\[Error! - VORRAND_DRIVES: ");
+  EXPECT_TRUE(report_.lines().empty());
+  EXPECT_FALSE(LinFbbDrives(report_, conf, "C/srv"));
+  ASSERT_EQ(report_.lines().size(), 1u);
+  EXPECT_TRUE(report_.lines()[0].starts_with("Error! - VORRAND_DRIVES: ")) << report_.lines()[0];
 }
 
 TEST_F(LinFbbConfigTest, TheFileAreaIsTheYappDirectoryAsLinFbbsUsersSeeIt) {
   bbs_.tree().MakeDir("var/ax25/fbb/fbbdos/Files/Keps");
-  bbs_.WriteConf(bbs_.ConfText("yapp = " + bbs_.DiskC() + "//Files/Keps/\ndata = " +
-                               bbs_.DataDir() + "/\n"));
+  bbs_.WriteConf(
+      bbs_.ConfText("yapp = " + bbs_.DiskC() + "//Files/Keps/\ndata = " + bbs_.DataDir() + "/\n"));
   const FbbConf conf = Conf();
-  Dos dos(LinFbbDrives(screen_, conf, nullptr));
-  BbsConfig config;
-  SetLinFbbConfig(screen_, dos, conf, config);
-  EXPECT_EQ(config.mode, BbsMode::kLinFbb);
-  EXPECT_EQ(config.file_area, "C:\\FILES\\KEPS\\");
-  EXPECT_EQ(config.callsign, "F6XYZ.FRPA.FRA.EU");
-  EXPECT_EQ(config.label_file.path, bbs_.DataDir() + "/yapplbl.dat");
-  EXPECT_EQ(config.import_file.path, bbs_.ImportPath());
-  EXPECT_EQ(config.conf_file.path, bbs_.ConfPath());
-  EXPECT_TRUE(config.fbb_dir.empty());
-  EXPECT_TRUE(config.label_dir.empty());
-  EXPECT_TRUE(config.mail_import.empty());
+  Dos dos(Drives(conf));
+  EXPECT_EQ(LinFbbFileArea(report_, dos, conf), "C:\\FILES\\KEPS\\");
   EXPECT_TRUE(dos.ChangeDriveAndDir("C:\\FILES\\KEPS") == DosError::kNone);
+  EXPECT_TRUE(report_.lines().empty());
 }
 
 TEST_F(LinFbbConfigTest, AYappDirectoryReachedThroughALinkLiesOnTheDriveOfItsTarget) {
   ASSERT_EQ(symlink(bbs_.YappDir().c_str(), bbs_.tree().Path("yapp-link").c_str()), 0);
   bbs_.WriteConf(bbs_.ConfText("yapp = " + bbs_.tree().Path("yapp-link") + "\n"));
   const FbbConf conf = Conf();
-  Dos dos(LinFbbDrives(screen_, conf, nullptr));
-  BbsConfig config;
-  SetLinFbbConfig(screen_, dos, conf, config);
-  EXPECT_EQ(config.file_area, "C:\\YAPP\\");
+  Dos dos(Drives(conf));
+  EXPECT_EQ(LinFbbFileArea(report_, dos, conf), "C:\\YAPP\\");
 }
 
-TEST_F(LinFbbConfigTest, AYappDirectoryOnNoDriveEndsTheProgram) {
+TEST_F(LinFbbConfigTest, AYappDirectoryOnNoDriveFails) {
   bbs_.tree().MakeDir("elsewhere");
-  const std::string failure = "^line: \\[Error! - The yapp directory " +
-                              bbs_.tree().Path("elsewhere") + " of " + bbs_.ConfPath() +
-                              " lies on no drive \\(fbbdos, VORRAND_DRIVES\\)\\]\n$";
+  const std::vector<std::string> failure = {
+      "Error! - The yapp directory " + bbs_.tree().Path("elsewhere") + " of " + bbs_.ConfPath() +
+      " lies on no drive (fbbdos, VORRAND_DRIVES)"};
   bbs_.WriteConf(bbs_.ConfText("yapp = " + bbs_.tree().Path("elsewhere") + "\n"));
   const FbbConf conf = Conf();
-  Dos dos(LinFbbDrives(screen_, conf, nullptr));
-  BbsConfig config;
-  EXPECT_EXIT(SetLinFbbConfig(screen_, dos, conf, config), testing::ExitedWithCode(1), failure);
+  Dos dos(Drives(conf));
+  EXPECT_FALSE(LinFbbFileArea(report_, dos, conf));
+  EXPECT_EQ(report_.lines(), failure);
 
   // Without any disk there is no drive for it either.
   bbs_.WriteConf(bbs_.ConfText("fbbdos = *,*,*\nyapp = " + bbs_.tree().Path("elsewhere") + "\n"));
   const FbbConf diskless = Conf();
-  EXPECT_EXIT(LinFbbDrives(screen_, diskless, nullptr), testing::ExitedWithCode(1), failure);
+  test::LinesReport report;
+  EXPECT_FALSE(LinFbbDrives(report, diskless, nullptr));
+  EXPECT_EQ(report.lines(), failure);
 }
 
 }  // namespace

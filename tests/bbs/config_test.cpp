@@ -1,4 +1,4 @@
-#include "frame/config.h"
+#include "bbs/config.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/memory_screen.h"
+#include "support/lines_report.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
@@ -57,20 +57,20 @@ std::string Join(const std::vector<std::string>& lines) {
 
 class ConfigTest : public testing::Test {
  protected:
-  ConfigTest() : dos_({DriveMapping{'C', tree_.root()}}) { screen_.set_echo(true); }
+  ConfigTest() : dos_({DriveMapping{'C', tree_.root()}}) {}
 
   BbsConfig Read(const std::string& init_srv, const char* fbb = "C:\\FBB") {
     tree_.Write("FBB/INIT.SRV", init_srv);
     EnvSetting setting("FBB", fbb);
     BbsConfig config;
     config.callsign = "left over";
-    ReadBbsConfig(screen_, dos_, config);
+    EXPECT_FALSE(ReadBbsConfig(report_, dos_, config));
     return config;
   }
 
   test::TempTree tree_;
   Dos dos_;
-  test::MemoryScreen screen_;
+  test::LinesReport report_;
 };
 
 TEST_F(ConfigTest, TakesValueLines1And5And9And14UpperCased) {
@@ -80,7 +80,7 @@ TEST_F(ConfigTest, TakesValueLines1And5And9And14UpperCased) {
   EXPECT_EQ(config.label_dir, "C:\\FBB\\LABELS\\");
   EXPECT_EQ(config.file_area, "C:\\FBB\\FILES\\");
   EXPECT_EQ(config.mail_import, "C:\\FBB\\MAIL\\MAIL.IN");
-  EXPECT_TRUE(screen_.lines().empty()) << "a good version line draws no warning";
+  EXPECT_TRUE(report_.lines().empty()) << "a good version line draws no warning";
 }
 
 TEST_F(ConfigTest, SkipsCommentsButCountsEmptyLines) {
@@ -153,14 +153,14 @@ TEST_F(ConfigTest, WarnsAboutTheVersionLineAndGoesOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
-    test::MemoryScreen screen;
+    test::LinesReport report;
     std::vector<std::string> lines = TypicalLines();
     lines[0] = c.version;
     tree_.Write("FBB/INIT.SRV", Join(lines));
     EnvSetting setting("FBB", "C:\\FBB");
     BbsConfig config;
-    ReadBbsConfig(screen, dos_, config);
-    EXPECT_EQ(screen.lines(), c.lines);
+    EXPECT_FALSE(ReadBbsConfig(report, dos_, config));
+    EXPECT_EQ(report.lines(), c.lines);
     EXPECT_EQ(config.label_dir, "C:\\FBB\\LABELS\\") << "the value lines start after it";
   }
 }
@@ -171,7 +171,7 @@ TEST_F(ConfigTest, AVersionLineThatLooksLikeACommentIsNotSkipped) {
   lines[0] = "#";
   const BbsConfig config = Read(Join(lines));
   EXPECT_EQ(config.callsign, "F6FBB");
-  EXPECT_EQ(screen_.lines().size(), 3u);
+  EXPECT_EQ(report_.lines().size(), 3u);
 }
 
 TEST_F(ConfigTest, AShortFileGivesEmptyValuesForTheLinesItLacks) {
@@ -215,31 +215,39 @@ TEST_F(ConfigTest, KeepsTheCaseOfFbbAndEndsItWithOneBackslash) {
     tree_.Write("Bbs/Fbb/INIT.SRV", Join(TypicalLines()));
     EnvSetting setting("FBB", fbb);
     BbsConfig config;
-    ReadBbsConfig(screen_, dos_, config);
+    EXPECT_FALSE(ReadBbsConfig(report_, dos_, config));
     EXPECT_EQ(config.fbb_dir, "C:\\Bbs\\Fbb\\");
     EXPECT_EQ(config.file_area, "C:\\FBB\\FILES\\");
   }
 }
 
-TEST_F(ConfigTest, AMissingOrEmptyFbbEndsTheProgramWithStatus1) {
+TEST_F(ConfigTest, AMissingOrEmptyFbbFailsWithStatus1) {
   tree_.Write("FBB/INIT.SRV", Join(TypicalLines()));
   for (const char* fbb : {static_cast<const char*>(nullptr), ""}) {
     SCOPED_TRACE(fbb == nullptr ? "unset" : "empty");
     EnvSetting setting("FBB", fbb);
+    test::LinesReport report;
     BbsConfig config;
-    EXPECT_EXIT(ReadBbsConfig(screen_, dos_, config), testing::ExitedWithCode(1),
-                "^line: \\[\\]\nline: \\[Error! FBB enviroment variable not set\\. See the "
-                "\\.DOC-file\\]\nline: \\[\\]\n$");
+    const std::optional<BbsFailure> failure = ReadBbsConfig(report, dos_, config);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->status, 1);
+    EXPECT_EQ(failure->run_time_error, DosError::kNone);
+    EXPECT_EQ(report.lines(),
+              (std::vector<std::string>{
+                  "", "Error! FBB enviroment variable not set. See the .DOC-file", ""}));
   }
 }
 
-TEST_F(ConfigTest, AMissingInitSrvEndsTheProgramWithStatus1) {
+TEST_F(ConfigTest, AMissingInitSrvFailsWithStatus1) {
   tree_.MakeDir("FBB");
   EnvSetting setting("FBB", "C:\\FBB");
   BbsConfig config;
-  EXPECT_EXIT(ReadBbsConfig(screen_, dos_, config), testing::ExitedWithCode(1),
-              "^line: \\[\\]\nline: \\[\\]\nline: \\[Error! - Could not open: "
-              "C:\\\\FBB\\\\INIT\\.SRV\\]\nline: \\[\\]\n$");
+  const std::optional<BbsFailure> failure = ReadBbsConfig(report_, dos_, config);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->status, 1);
+  EXPECT_EQ(failure->run_time_error, DosError::kNone);
+  EXPECT_EQ(report_.lines(),
+            (std::vector<std::string>{"", "", "Error! - Could not open: C:\\FBB\\INIT.SRV", ""}));
 }
 
 }  // namespace

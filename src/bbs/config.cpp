@@ -1,4 +1,4 @@
-#include "frame/config.h"
+#include "bbs/config.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -18,27 +18,22 @@ constexpr int kFileAreaLine = 9;
 constexpr int kMailImportLine = 14;
 
 // The next line of the file as it stands; empty at the end of the file.
-std::string ReadRawLine(DosFile& file) {
+DosResult<std::string> ReadRawLine(DosFile& file) {
   DosResult<std::optional<std::string>> line = file.ReadLine();
-  if (!line.ok()) EndWithRunTimeError(line.error);
-  return line.value ? Cap255(*line.value) : std::string();
+  if (!line.ok()) return {std::string(), line.error};
+  return {line.value ? Cap255(*line.value) : std::string(), DosError::kNone};
 }
 
 constexpr char kDefaultFbbConf[] = "/etc/ax25/fbb/fbb.conf";
 constexpr std::size_t kFbbDosDisks = 8;
-constexpr char kLabelFileLinFbb[] = "/yapplbl.dat";
 
-// A start-up failure: one plain line, status 1.
-[[noreturn]] void EndWithError(Screen& screen, const std::string& text) {
-  screen.WriteLine("Error! - " + text);
-  EndProgram(1);
-}
+// A failure of LinFBB's configuration: one plain line.
+void TellError(BbsReport& report, const std::string& text) { report.Line("Error! - " + text); }
 
 // The file area must lie on a drive: the browser walks it in DOS paths.
-[[noreturn]] void EndWithAreaOnNoDrive(Screen& screen, const FbbConf& conf) {
-  EndWithError(screen, "The yapp directory " + Dos::ShownPath(conf.yapp) + " of " +
-                           Dos::ShownPath(conf.file) +
-                           " lies on no drive (fbbdos, VORRAND_DRIVES)");
+void TellAreaOnNoDrive(BbsReport& report, const FbbConf& conf) {
+  TellError(report, "The yapp directory " + Dos::ShownPath(conf.yapp) + " of " +
+                        Dos::ShownPath(conf.file) + " lies on no drive (fbbdos, VORRAND_DRIVES)");
 }
 
 std::string_view TrimBlanksAndTabs(std::string_view text) {
@@ -64,39 +59,46 @@ bool KeyNames(std::string_view key, std::string_view setting) {
   return UpperCopy(key.substr(0, 4)) == UpperCopy(setting.substr(0, 4));
 }
 
-// Reads fbb.conf line by line; `where` is the text naming the current line.
+// Reads fbb.conf line by line. The first fault found is kept as the text
+// of its message; the reading stops there.
 class FbbConfReader {
  public:
-  FbbConfReader(Screen& screen, const HostFilePath& file)
-      : screen_(screen), shown_(Dos::ShownPath(file)) {}
+  explicit FbbConfReader(const HostFilePath& file) : shown_(Dos::ShownPath(file)) {}
 
-  [[noreturn]] void Fail(const std::string& problem) const {
-    EndWithError(screen_, shown_ + ", line " + std::to_string(line_) + ": " + problem);
+  void Fail(const std::string& problem) {
+    if (!fault_) fault_ = shown_ + ", line " + std::to_string(line_) + ": " + problem;
   }
-  [[noreturn]] void FailFile(const std::string& problem) const {
-    EndWithError(screen_, shown_ + ": " + problem);
+  void FailFile(const std::string& problem) {
+    if (!fault_) fault_ = shown_ + ": " + problem;
   }
+  const std::optional<std::string>& fault() const { return fault_; }
   const std::string& shown() const { return shown_; }
   void NextLine() { ++line_; }
 
-  // An absolute host path, else the failure naming the line.
-  HostFilePath PathValue(std::string_view key, std::string_view value) const {
+  // An absolute host path, else nullopt and the fault naming the line.
+  std::optional<HostFilePath> PathValue(std::string_view key, std::string_view value) {
     if (value.empty() || value.front() != '/') {
       Fail(std::string(key) + " " + Quoted(value) + " is not an absolute path");
+      return std::nullopt;
     }
     return HostFilePath{std::string(value)};
   }
 
-  std::array<std::optional<HostFilePath>, kFbbDosDisks> Disks(std::string_view value) const {
+  std::optional<std::array<std::optional<HostFilePath>, kFbbDosDisks>> Disks(
+      std::string_view value) {
     std::array<std::optional<HostFilePath>, kFbbDosDisks> disks;
     std::size_t index = 0;
     while (true) {
       const std::size_t comma = value.find(',');
       const std::string_view place = TrimBlanksAndTabs(value.substr(0, comma));
-      if (index == kFbbDosDisks) Fail("fbbdos lists more than 8 disks");
+      if (index == kFbbDosDisks) {
+        Fail("fbbdos lists more than 8 disks");
+        return std::nullopt;
+      }
       if (!place.empty() && place != "*") {
         const std::string disk = std::string("fbbdos disk ") + static_cast<char>('A' + index) + ":";
         disks[index] = PathValue(disk, place);
+        if (!disks[index]) return std::nullopt;
       }
       ++index;
       if (comma == std::string_view::npos) break;
@@ -106,9 +108,9 @@ class FbbConfReader {
   }
 
  private:
-  Screen& screen_;
   std::string shown_;
   int line_ = 0;
+  std::optional<std::string> fault_;
 };
 
 // The lines of fbb.conf as LinFBB reads them, a Unix text file: each ends at
@@ -165,7 +167,7 @@ HostFilePath FbbConfPath() {
   return HostFilePath{kDefaultFbbConf};
 }
 
-FbbConf ReadFbbConf(Screen& screen, const HostFilePath& file) {
+std::optional<FbbConf> ReadFbbConf(BbsReport& report, Dos& dos, const HostFilePath& file) {
   FbbConf conf;
   conf.file = file;
   conf.data = HostFilePath{"/var/ax25/fbb"};
@@ -173,49 +175,78 @@ FbbConf ReadFbbConf(Screen& screen, const HostFilePath& file) {
   conf.import = HostFilePath{"/var/ax25/fbb/mail/mail.in"};
   conf.fbbdos[2] = HostFilePath{"/var/ax25/fbb/fbbdos"};
 
-  FbbConfReader reader(screen, file);
-  DosResult<DosFile> opened = Dos::Open(file, /*write=*/false);
-  if (!opened.ok()) EndWithError(screen, "Could not open: " + reader.shown());
+  FbbConfReader reader(file);
+  DosResult<DosFile> opened = FileRef::OnHost(file).Open(dos, /*write=*/false);
+  if (!opened.ok()) {
+    TellError(report, "Could not open: " + reader.shown());
+    return std::nullopt;
+  }
   std::optional<std::string> callsign;
   FbbConfLines lines(opened.value);
-  while (true) {
+  const auto take_path = [&reader](HostFilePath& setting, std::string_view key,
+                                   std::string_view value) {
+    if (std::optional<HostFilePath> path = reader.PathValue(key, value)) setting = *path;
+  };
+  while (!reader.fault()) {
     reader.NextLine();
     DosResult<std::optional<std::string>> read = lines.Next();
-    if (!read.ok()) reader.Fail(std::string("could not be read: ") + DosErrorText(read.error));
+    if (!read.ok()) {
+      reader.Fail(std::string("could not be read: ") + DosErrorText(read.error));
+      break;
+    }
     if (!read.value) break;
     const std::string_view line = TrimBlanksAndTabs(*read.value);
     if (line.empty() || line.front() == '#') continue;
     const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) reader.Fail("no \"=\" in " + Quoted(line));
+    if (equals == std::string_view::npos) {
+      reader.Fail("no \"=\" in " + Quoted(line));
+      break;
+    }
     const std::string_view key = TrimBlanksAndTabs(line.substr(0, equals));
     const std::string_view value = TrimBlanksAndTabs(line.substr(equals + 1));
-    if (key.empty()) reader.Fail("no key before \"=\"");
+    if (key.empty()) {
+      reader.Fail("no key before \"=\"");
+      break;
+    }
     if (KeyNames(key, "callsign")) {
       callsign = UpperCopy(Utf8ToCp437(value));
     } else if (KeyNames(key, "data")) {
-      conf.data = reader.PathValue("data", value);
+      take_path(conf.data, "data", value);
     } else if (KeyNames(key, "fbbdos")) {
-      conf.fbbdos = reader.Disks(value);
+      if (auto disks = reader.Disks(value)) conf.fbbdos = *disks;
     } else if (KeyNames(key, "yapp")) {
-      conf.yapp = reader.PathValue("yapp", value);
+      take_path(conf.yapp, "yapp", value);
     } else if (KeyNames(key, "import")) {
-      conf.import = reader.PathValue("import", value);
+      take_path(conf.import, "import", value);
     }
   }
   (void)opened.value.Close();  // only read: a failing close loses nothing
-  if (!callsign) reader.FailFile("no callsign line");
-  if (!callsign->empty() && callsign->back() == '.') callsign->pop_back();
-  if (callsign->empty()) reader.FailFile("the callsign is empty");
+  if (!reader.fault()) {
+    if (!callsign) {
+      reader.FailFile("no callsign line");
+    } else {
+      if (!callsign->empty() && callsign->back() == '.') callsign->pop_back();
+      if (callsign->empty()) reader.FailFile("the callsign is empty");
+    }
+  }
+  if (reader.fault()) {
+    TellError(report, *reader.fault());
+    return std::nullopt;
+  }
   conf.callsign = Cap255(*callsign);
   return conf;
 }
 
-std::vector<DriveMapping> LinFbbDrives(Screen& screen, const FbbConf& conf, const char* drive_map) {
+std::optional<std::vector<DriveMapping>> LinFbbDrives(BbsReport& report, const FbbConf& conf,
+                                                      const char* drive_map) {
   std::vector<DriveMapping> overrides;
   if (drive_map != nullptr && *drive_map != '\0') {
     std::string problem;
     std::optional<std::vector<DriveMapping>> parsed = ParseDriveMap(drive_map, &problem);
-    if (!parsed) EndWithError(screen, Utf8ToCp437(problem));
+    if (!parsed) {
+      TellError(report, Utf8ToCp437(problem));
+      return std::nullopt;
+    }
     overrides = std::move(*parsed);
   }
   std::vector<DriveMapping> drives;
@@ -236,44 +267,42 @@ std::vector<DriveMapping> LinFbbDrives(Screen& screen, const FbbConf& conf, cons
     }
     if (!replaced) drives.push_back(mapping);
   }
-  if (drives.empty()) EndWithAreaOnNoDrive(screen, conf);
+  if (drives.empty()) {
+    TellAreaOnNoDrive(report, conf);
+    return std::nullopt;
+  }
   return drives;
 }
 
-void SetLinFbbConfig(Screen& screen, const Dos& dos, const FbbConf& conf, BbsConfig& config) {
-  config = BbsConfig{};
-  config.mode = BbsMode::kLinFbb;
-  config.callsign = conf.callsign;
-  config.conf_file = conf.file;
-  std::string data = conf.data.path;
-  while (data.size() > 1 && data.back() == '/') data.pop_back();
-  config.label_file = HostFilePath{(data == "/" ? std::string() : data) + kLabelFileLinFbb};
-  config.import_file = conf.import;
+std::optional<std::string> LinFbbFileArea(BbsReport& report, const Dos& dos, const FbbConf& conf) {
   const DosResult<std::string> area = dos.DosDirectoryOf(conf.yapp);
-  if (!area.ok()) EndWithAreaOnNoDrive(screen, conf);
-  config.file_area = Cap255(area.value);
+  if (!area.ok()) {
+    TellAreaOnNoDrive(report, conf);
+    return std::nullopt;
+  }
+  return Cap255(area.value);
 }
 
-std::string ReadValueLine(DosFile& file) {
+DosResult<std::string> ReadValueLine(DosFile& file) {
   while (true) {
     DosResult<std::optional<std::string>> line = file.ReadLine();
-    if (!line.ok()) EndWithRunTimeError(line.error);
-    if (!line.value) return std::string();
+    if (!line.ok()) return {std::string(), line.error};
+    if (!line.value) return {std::string(), DosError::kNone};
     // The test for a comment comes after trimming, so an indented "#" counts.
     std::string value = UpperCopy(TrimBlanks(Cap255(*line.value)));
-    if (value.empty() || value.front() != '#') return value;
+    if (value.empty() || value.front() != '#') return {std::move(value), DosError::kNone};
   }
 }
 
-void ReadBbsConfig(Screen& screen, Dos& dos, BbsConfig& config) {
+std::optional<BbsFailure> ReadBbsConfig(BbsReport& report, Dos& dos, BbsConfig& config) {
   config = BbsConfig{};
 
   const std::optional<std::string> fbb = dos.GetEnv("FBB");
   if (!fbb || fbb->empty()) {
-    screen.WriteLine("");
-    screen.WriteLine("Error! FBB enviroment variable not set. See the .DOC-file");
-    screen.WriteLine("");
-    EndProgram(1);
+    report.Line("");
+    report.Line("Error! FBB enviroment variable not set. See the .DOC-file");
+    report.Line("");
+    return BbsFailure{};
   }
   config.fbb_dir = Cap255(*fbb);
   if (config.fbb_dir.back() != '\\') config.fbb_dir += '\\';
@@ -281,28 +310,36 @@ void ReadBbsConfig(Screen& screen, Dos& dos, BbsConfig& config) {
   const std::string init_name = config.fbb_dir + "INIT.SRV";
   DosResult<DosFile> opened = dos.Open(init_name, /*write=*/false);
   if (!opened.ok()) {
-    screen.WriteLine("");
-    screen.WriteLine("");
-    screen.WriteLine("Error! - Could not open: " + init_name);
-    screen.WriteLine("");
-    EndProgram(1);
+    report.Line("");
+    report.Line("");
+    report.Line("Error! - Could not open: " + init_name);
+    report.Line("");
+    return BbsFailure{};
   }
   DosFile& file = opened.value;
+  // INIT.SRV is only read: a failing close loses nothing.
+  const auto failed_read = [&file](DosError error) {
+    (void)file.Close();
+    return BbsFailure{static_cast<int>(error), error};
+  };
 
-  const std::string version = ReadRawLine(file);
-  if (version.find("FBB") == std::string::npos) {
-    screen.WriteLine("");
-    screen.WriteLine("");
-    screen.WriteLine("Warning! - FBB version identifier missing from INIT.SRV!");
-  } else if (version.find("5.15") == std::string::npos) {
-    screen.WriteLine("");
-    screen.WriteLine("");
-    screen.WriteLine("Warning! - The version-id in INIT.SRV does not specify FBB v. 5.15");
-    screen.WriteLine("           The program may not work!");
+  const DosResult<std::string> version = ReadRawLine(file);
+  if (!version.ok()) return failed_read(version.error);
+  if (version.value.find("FBB") == std::string::npos) {
+    report.Line("");
+    report.Line("");
+    report.Line("Warning! - FBB version identifier missing from INIT.SRV!");
+  } else if (version.value.find("5.15") == std::string::npos) {
+    report.Line("");
+    report.Line("");
+    report.Line("Warning! - The version-id in INIT.SRV does not specify FBB v. 5.15");
+    report.Line("           The program may not work!");
   }
 
   for (int number = 1; number <= kValueLines; ++number) {
-    std::string value = ReadValueLine(file);
+    DosResult<std::string> line = ReadValueLine(file);
+    if (!line.ok()) return failed_read(line.error);
+    std::string& value = line.value;
     switch (number) {
       case kCallsignLine:
         if (!value.empty() && value.back() == '.') value.pop_back();
@@ -321,8 +358,8 @@ void ReadBbsConfig(Screen& screen, Dos& dos, BbsConfig& config) {
         break;
     }
   }
-  // INIT.SRV was only read: a failing close loses nothing.
   (void)file.Close();
+  return std::nullopt;
 }
 
 }  // namespace vorrand
