@@ -4,7 +4,7 @@
 // a process held to the same CPUs. The built vorrand runs in a pseudo-
 // terminal of 80x25 on a BBS without labels, from its start to its complete
 // first screen. Several builds may be given: each round runs the floor and
-// then each build in turn, so that all meet the same load, and the figures
+// then each build in turn (another first in each round), so that all meet the same load, and the figures
 // are the medians of the rounds. The machine's load is printed beside them.
 //
 // Also printed, for each CPU count: the floor program, which starts in the
@@ -128,7 +128,10 @@ int main(int argc, char** argv) {
           RunToFirstScreen({self, "--floor", std::to_string(cpu_count), area.string(),
                             std::to_string(screen_bytes[0] == 0 ? 4000 : screen_bytes[0])},
                            {}, temp.path(), "", kQuietMs, screen_bytes[0], cpus);
-      for (std::size_t b = 0; b < binaries.size(); ++b) {
+      // Each round starts with another build, so that none always follows
+      // the same one.
+      for (std::size_t turn = 0; turn < binaries.size(); ++turn) {
+        const std::size_t b = (turn + static_cast<std::size_t>(round)) % binaries.size();
         const ScreenRun run =
             RunToFirstScreen({binaries[b]}, env, root, "\x1b[21~",
                              round == 0 ? kFirstQuietMs : kQuietMs, screen_bytes[b], cpus);

@@ -9,7 +9,7 @@
 // - the peak resident memory of the whole run beside the label file's size.
 //
 // Several builds may be given: each round runs the floor and then each
-// build in turn, so that all meet the same load, and the figures are the
+// build in turn (another first in each round), so that all meet the same load, and the figures are the
 // medians of the rounds. The machine's load is printed beside them.
 //
 // Usage: label_save_bench [path-to-vorrand...] [--records N...]
@@ -161,7 +161,10 @@ void Bench(const std::vector<std::string>& binaries, std::size_t records) {
     const double cp = RunMs({"cp", label_file.string(), copy.string()});
     const double sync = RunMs({"sync", copy.string()});
     cp_sync_ms.push_back(cp + sync);
-    for (std::size_t b = 0; b < binaries.size(); ++b) {
+    // Each round starts with another build, so that none always follows
+    // the same one.
+    for (std::size_t turn = 0; turn < binaries.size(); ++turn) {
+      const std::size_t b = (turn + static_cast<std::size_t>(round)) % binaries.size();
       const fs::file_time_type before = fs::last_write_time(label_file);
       const RunFigures run = EditAndSave(binaries[b], env, root, screen_bytes[b]);
       failed = failed || !run.ok || fs::last_write_time(label_file) == before;

@@ -294,6 +294,21 @@ DosResult<std::string> ReadValueLine(DosFile& file) {
   }
 }
 
+namespace {
+
+// The line that tells a LinFBB sysop, when FBB is unset, where fbb.conf was
+// looked for and how to name another.
+std::string NoFbbConfLine() {
+  const char* named = std::getenv("FBBCONF");
+  const std::string shown = Utf8ToCp437(FbbConfPath().path);
+  if (named != nullptr && *named != '\0') {
+    return "No LinFBB either: " + shown + " (named by FBBCONF) not found";
+  }
+  return "No LinFBB either: " + shown + " not found (set FBBCONF to name another)";
+}
+
+}  // namespace
+
 std::optional<BbsFailure> ReadBbsConfig(BbsReport& report, Dos& dos, BbsConfig& config) {
   config = BbsConfig{};
 
@@ -301,6 +316,7 @@ std::optional<BbsFailure> ReadBbsConfig(BbsReport& report, Dos& dos, BbsConfig& 
   if (!fbb || fbb->empty()) {
     report.Line("");
     report.Line("Error! FBB enviroment variable not set. See the .DOC-file");
+    report.Line(NoFbbConfLine());
     report.Line("");
     return BbsFailure{};
   }

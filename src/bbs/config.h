@@ -55,7 +55,9 @@ struct BbsConfig {
 
 // Reads FBB and INIT.SRV into `config` (every value empty first), telling
 // `report` the warnings and errors. nullopt when read; a failure, after its
-// lines, when FBB is unset or empty or INIT.SRV cannot be opened (status 1),
+// lines, when FBB is unset or empty (its error line is followed by one naming
+// where fbb.conf was looked for and FBBCONF, for a LinFBB sysop) or INIT.SRV
+// cannot be opened (status 1),
 // or a line cannot be read (run_time_error). A version line (the first line,
 // taken as it stands) without "FBB", or with "FBB" but without "5.15", gets
 // its warning lines and the reading goes on. Value lines that the file lacks

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/view_state.h"
+#include "labels/file_labels.h"
 #include "util/boxes.h"
 #include "util/text.h"
 
@@ -110,7 +111,8 @@ void ScanDirectory(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
     // Both lists ascend, so each lookup starts where the last one stopped and
     // the whole directory walks the label list about once.
     for (DirEntry* entry = list.FirstEntry(); entry != nullptr; entry = entry->next) {
-      if (!labels.empty()) entry->label = FindLabel(labels, view.current_path, entry->data.name);
+      if (!labels.empty())
+        entry->label = FindLabelOfFile(labels, view.current_path, entry->data.name);
     }
     list.LastEntry();
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "labels/file_labels.h"
 #include "util/boxes.h"
 #include "util/calendar.h"
 #include "util/text.h"
@@ -78,21 +79,9 @@ std::string FullDestination(const Dos& dos, std::string_view destination) {
   return full;
 }
 
-// The record of a copied labelled file: the source's 40 label bytes as they
-// are, a new stamp and the zero Reserved of every record the program makes.
-LabelRecord CopiedRecord(const LabelRecord& source, std::string_view new_path) {
-  LabelRecord record;
-  SetFieldText(record.path, new_path);
-  record.label = source.label;
-  record.stamp = NowStamp();
-  return record;
-}
-
 void AppendCopiedRecord(LabelList& labels, ViewState& view, LabelNode& source,
                         std::string_view new_path) {
-  const LabelRecord record = CopiedRecord(source.record, new_path);
-  labels.LabelCursorLast();
-  labels.set_cursor(labels.Insert(nullptr, record));
+  AddCopiedLabel(labels, source, new_path);
   view.dirty = true;
 }
 
@@ -116,7 +105,7 @@ bool CopyFileBlocks(Screen& screen, Dos& dos, const std::string& source_path,
   }
   // Creating the target empties it: when it is the source itself (a link, a
   // path that reaches the same file), the source would be lost.
-  const DosResult<HostIdentity> source_id = dos.Identity(source_path);
+  const DosResult<HostIdentity> source_id = source.value.Identity();
   const DosResult<HostIdentity> target_id = dos.Identity(target_path);
   if (!source_id.ok()) {
     RefuseEntry(screen, cannot_create);
@@ -165,7 +154,7 @@ bool TransferEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view,
   // refuse), the file is copied and the source erased.
   const auto moved = [&] {
     if (entry.label != nullptr) {
-      labels.SetPath(entry.label, target_path);
+      MoveLabelsOfFile(labels, entry.label, target_path);
       view.dirty = true;
     }
     screen.CloseWindow();
@@ -308,7 +297,7 @@ bool DeleteEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, D
     return false;
   }
   if (entry.label != nullptr) {
-    labels.Remove(entry.label);
+    RemoveLabelsOfFile(labels, entry.label);
     entry.label = nullptr;
     view.dirty = true;
   }
@@ -355,7 +344,7 @@ bool TouchEntry(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, Di
     return false;
   }
   if (entry.label != nullptr) {
-    labels.SetStamp(entry.label, NowStamp());
+    TouchLabelsOfFile(labels, entry.label, NowStamp());
     view.dirty = true;
   }
   return true;

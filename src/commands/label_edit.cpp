@@ -4,6 +4,7 @@
 
 #include "browser/browser.h"
 #include "browser/dir_list.h"
+#include "labels/file_labels.h"
 #include "util/boxes.h"
 #include "util/calendar.h"
 #include "util/text.h"
@@ -17,23 +18,6 @@ constexpr Colour kFieldActive{14, 0};
 constexpr Colour kFieldInactive{15, 0};
 constexpr Colour kFormMessage{15, 0};
 constexpr char kOrphanMark[] = "[ Orphan ]";
-
-// Links a new record for `path` into the label list at its sorted place: the
-// walk from the first node stops on the first node whose Path is not less
-// than `path`, or on the last node. The label cursor stays where the walk
-// stopped; no record moves between nodes, so every label link stays valid.
-LabelNode* InsertSorted(LabelList& labels, const LabelRecord& record) {
-  if (labels.empty()) return labels.Insert(nullptr, record);
-  const std::string path = FieldText(record.path);
-  labels.LabelCursorFirst();
-  LabelNode* node = labels.cursor();
-  while (ComparePaths(path, FieldText(node->record.path)) > 0 && node->next != nullptr) {
-    node = node->next;
-  }
-  labels.set_cursor(node);
-  if (ComparePaths(path, FieldText(node->record.path)) <= 0) return labels.Insert(node, record);
-  return labels.Insert(nullptr, record);
-}
 
 // Shows the label column of the cursor row as the edit left it. Unlike a page
 // drawing, "." and ".." without a label show the orphan mark too.
@@ -73,14 +57,10 @@ void EditLabel(Screen& screen, LabelList& labels, ViewState& view) {
 
   if (end != FormEnd::kEsc) {
     if (entry->label != nullptr) {
-      labels.SetLabel(entry->label, text);
+      entry->label = SetLabelOfFile(labels, entry->label, text);
       view.dirty = true;
     } else {
-      LabelRecord record;
-      SetFieldText(record.path, path);
-      SetFieldText(record.label, text);
-      record.stamp = NowStamp();
-      entry->label = InsertSorted(labels, record);
+      entry->label = AddLabelOfFile(labels, path, text);
       view.dirty = true;
     }
   }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,111 @@ namespace {
 // that goes through this process.
 constexpr std::size_t kKernelCopyBytes = std::size_t{1} << 30;
 constexpr std::size_t kCopyBlockBytes = std::size_t{1} << 20;
+
+// The errors with which the kernel refuses its copy for these two files
+// (another file system on an older kernel, a file system without it): the
+// bytes then go through this process.
+bool KernelCopyRefused(int error) {
+  return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP ||
+         error == EPERM || error == ETXTBSY || error == EBADF;
+}
+
+// Copies the `length` bytes of `in` at `in_at` to `out` at `out_at`, by the
+// kernel's copy where it can, else in blocks; a source that ends sooner
+// ends the copy there. *copied gets the bytes copied. A failed read is
+// kAccessDenied; a failed write (the kernel's copy failing counts as one)
+// is as WriteErrorFromErrno, a write that stores nothing kDiskFull, and
+// sets *write_failed.
+DosError CopyRegion(int in, off_t in_at, int out, off_t out_at, off_t length, off_t* copied,
+                    bool* write_failed) {
+  *copied = 0;
+  bool kernel_copy = true;
+  std::vector<char> buffer;
+  while (*copied < length) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<off_t>(length - *copied, kKernelCopyBytes));
+    if (kernel_copy) {
+      loff_t from = in_at + *copied;
+      loff_t to = out_at + *copied;
+      const ssize_t count = ::copy_file_range(in, &from, out, &to, want, 0);
+      if (count > 0) {
+        *copied += count;
+        continue;
+      }
+      if (count == 0) return DosError::kNone;
+      if (errno == EINTR) continue;
+      if (!KernelCopyRefused(errno)) {
+        *write_failed = true;
+        return WriteErrorFromErrno(errno);
+      }
+      kernel_copy = false;
+    }
+    buffer.resize(kCopyBlockBytes);
+    const ssize_t got = ::pread(in, buffer.data(), std::min(want, buffer.size()), in_at + *copied);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return DosError::kAccessDenied;
+    if (got == 0) return DosError::kNone;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(got - done),
+                                   out_at + *copied + done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) *write_failed = true;
+      if (put < 0) return WriteErrorFromErrno(errno);
+      if (put == 0) return DosError::kDiskFull;
+      done += put;
+    }
+    *copied += got;
+  }
+  return DosError::kNone;
+}
+
+// The rest of `in` (from its position) copied to `out` at its position by
+// its data regions alone, when `in` is a regular file with holes (fewer
+// blocks on the disk than its size takes) and the copy lands at or past
+// the end of `out`, where what is not written reads as zeros: the holes
+// stay holes, as cp keeps them, and no zero that was not read is written.
+// Both positions end past the copy. Errors as CopyRegion's, *write_failed
+// as there; nullopt, with nothing written, where this does not apply or
+// the file system cannot tell data from holes.
+std::optional<DosError> CopyDataRegions(int in, int out, bool* write_failed) {
+  struct stat in_st, out_st;
+  if (::fstat(in, &in_st) != 0 || !S_ISREG(in_st.st_mode)) return std::nullopt;
+  if (static_cast<off_t>(in_st.st_blocks) * 512 >= in_st.st_size) return std::nullopt;
+  if (::fstat(out, &out_st) != 0 || !S_ISREG(out_st.st_mode)) return std::nullopt;
+  const off_t start = ::lseek(in, 0, SEEK_CUR);
+  const off_t out_start = ::lseek(out, 0, SEEK_CUR);
+  if (start < 0 || out_start < out_st.st_size) return std::nullopt;
+  off_t end = std::max(start, static_cast<off_t>(in_st.st_size));
+  for (off_t at = start; at < end;) {
+    const off_t data = ::lseek(in, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // holes to the end
+    if (data < 0) {
+      if (at == start) return std::nullopt;
+      return DosError::kAccessDenied;
+    }
+    if (data >= end) break;
+    off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole < 0 || hole > end) hole = end;
+    off_t copied = 0;
+    const DosError error =
+        CopyRegion(in, data, out, out_start + (data - start), hole - data, &copied, write_failed);
+    if (error != DosError::kNone) return error;
+    if (copied < hole - data) {  // the source ended sooner
+      end = data + copied;
+      break;
+    }
+    at = hole;
+  }
+  const off_t out_end = out_start + (end - start);
+  if (out_end > out_st.st_size && ::ftruncate(out, out_end) != 0) {
+    *write_failed = true;
+    return WriteErrorFromErrno(errno);
+  }
+  if (::lseek(in, end, SEEK_SET) < 0 || ::lseek(out, out_end, SEEK_SET) < 0) {
+    return DosError::kAccessDenied;
+  }
+  return DosError::kNone;
+}
 
 }  // namespace
 
@@ -91,18 +198,28 @@ DosError DosFile::CopyFrom(DosFile& source) {
     error = Write(std::exchange(source.pending_, std::string()));
     if (error != DosError::kNone) return error;
   }
+  bool write_failed = false;
+  if (const std::optional<DosError> sparse = CopyDataRegions(source.fd_, fd_, &write_failed)) {
+    if (write_failed && write_error_ == DosError::kNone) write_error_ = *sparse;
+    return *sparse;
+  }
   // The kernel copies without the data passing through this process; where
   // it cannot (another file system on an older kernel, a file system without
   // it), blocks are read and written. It may also report nothing copied for
   // files whose size it does not know: then the blocks go on.
   bool kernel_copy = true;
+  bool kernel_copied = false;
   while (kernel_copy) {
     const ssize_t count = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, kKernelCopyBytes, 0);
-    if (count > 0) continue;
+    if (count > 0) {
+      kernel_copied = true;
+      continue;
+    }
+    // Nothing more after bytes copied: the end of the source.
+    if (count == 0 && kernel_copied) return DosError::kNone;
     if (count == 0) break;
     if (errno == EINTR) continue;
-    if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
-        errno == EPERM || errno == ETXTBSY || errno == EBADF) {
+    if (KernelCopyRefused(errno)) {
       kernel_copy = false;
       break;
     }
@@ -110,12 +227,13 @@ DosError DosFile::CopyFrom(DosFile& source) {
     if (write_error_ == DosError::kNone) write_error_ = error;
     return error;
   }
-  std::vector<char> buffer(kCopyBlockBytes);
+  // Not zeroed: only what is read into it is ever written.
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kCopyBlockBytes);
   while (true) {
-    const DosResult<std::size_t> got = source.Read(buffer);
+    const DosResult<std::size_t> got = source.Read(std::span<char>(buffer.get(), kCopyBlockBytes));
     if (!got.ok()) return DosError::kAccessDenied;
     if (got.value == 0) return DosError::kNone;
-    error = Write(std::string_view(buffer.data(), got.value));
+    error = Write(std::string_view(buffer.get(), got.value));
     if (error != DosError::kNone) return error;
   }
 }

@@ -81,17 +81,21 @@ struct Dos::Impl {
   // component carries the DOS name the listing shows; a directory that
   // cannot be listed still resolves through the spellings.
   // `host_spelling`, when given, is tried after those spellings: the
-  // spelling a copy or a move takes from its source.
+  // spelling a copy or a move takes from its source. *seen, when given, is
+  // set when one of the spellings named an entry on the host just now.
   std::optional<Component> Resolve(const std::string& dir, const std::string& dos, bool exact_name,
-                                   std::string_view host_spelling = {}) const;
+                                   std::string_view host_spelling = {}, bool* seen = nullptr) const;
 
   // Listings kept while listings are kept (see BeginKeepingListings): the
   // host names of a directory by NameKey, and the directory's identity and
-  // time when they were listed or last brought up to date.
+  // time when they were listed or last brought up to date. A directory not
+  // listed (yet) keeps only the host lookups its names have cost so far.
   struct KeptListing {
+    bool listed = false;
     HostIdentity identity;
     std::int64_t modified_ns = 0;
     std::unordered_map<std::string, std::vector<std::string>> by_key;
+    std::size_t lookups = 0;
   };
   int keeping_listings = 0;
   mutable std::unordered_map<std::string, KeptListing> listings;
@@ -102,6 +106,11 @@ struct Dos::Impl {
 
   // FindDosNameIn, answered from the kept listing of `dir` when listings are
   // kept; the directory is listed again when its time or identity changed.
+  // Before listing, a name that only its own spellings can give (printable
+  // ASCII, untagged, no '?') is looked up by asking the host for each of its
+  // case spellings, while those lookups cost less than the listing would:
+  // the answer is the one the listing gives, without reading a large
+  // directory whole.
   DosNameLookup FindName(const std::string& dir, std::string_view dos) const;
 
   // Brings the kept listing of the directory holding `host_path` up to date

@@ -205,6 +205,12 @@ std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   return entries;
 }
 
+std::string LoneDosName(std::string_view host_name) {
+  std::string dos = DosNameOf(host_name);
+  if (!LostCharacters(host_name, dos)) return dos;
+  return NameEntries({std::string(host_name)})[0].dos_name;
+}
+
 std::optional<std::vector<NamedEntry>> ListDosNames(const std::string& host_dir) {
   DIR* dir = ::opendir(host_dir.c_str());
   if (dir == nullptr) return std::nullopt;

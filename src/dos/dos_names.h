@@ -45,6 +45,11 @@ struct NamedEntry {
 // The names depend only on the set of host names, never on their order.
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names);
 
+// The DOS name NameEntries gives `host_name` as the one entry of its
+// directory: NameEntries({host_name})[0].dos_name, without building the
+// names of a directory for the common name that lost no character.
+std::string LoneDosName(std::string_view host_name);
+
 // Every entry of the host directory `host_dir` but "." and "..", in the order
 // of the host listing, with its DOS name; nullopt when it cannot be listed.
 std::optional<std::vector<NamedEntry>> ListDosNames(const std::string& host_dir);

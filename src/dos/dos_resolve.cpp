@@ -40,7 +40,7 @@ std::vector<Component> ComponentsBelow(const std::string& root, std::string_view
     const std::string host(rest.substr(0, slash));
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (host.empty() || host == ".") continue;
-    std::string dos = NameEntries({host})[0].dos_name;
+    std::string dos = LoneDosName(host);
     if (const auto listing = ListDosNames(dir)) {
       for (const NamedEntry& entry : *listing) {
         if (entry.host_name == host) dos = entry.dos_name;
@@ -102,7 +102,8 @@ DosResult<ParsedPath> Dos::Impl::Parse(std::string_view path) const {
 // `host_spelling`, when given, is tried after those spellings: the
 // spelling a copy or a move takes from its source.
 std::optional<Component> Dos::Impl::Resolve(const std::string& dir, const std::string& dos,
-                                            bool exact_name, std::string_view host_spelling) const {
+                                            bool exact_name, std::string_view host_spelling,
+                                            bool* seen) const {
   const auto from_listing = [&]() -> std::optional<std::optional<Component>> {
     DosNameLookup lookup = FindName(dir, dos);
     if (!lookup.listed) return std::nullopt;
@@ -115,7 +116,8 @@ std::optional<Component> Dos::Impl::Resolve(const std::string& dir, const std::s
   const auto by_host_name = [&](std::string host) -> std::optional<Component> {
     struct stat st;
     if (::lstat(JoinHost(dir, host).c_str(), &st) != 0) return std::nullopt;
-    std::string dos_name = NameEntries({host})[0].dos_name;
+    if (seen != nullptr) *seen = true;
+    std::string dos_name = LoneDosName(host);
     return Component{std::move(dos_name), std::move(host)};
   };
   if (std::optional<Component> found = by_host_name(Cp437ToUtf8(dos))) return found;
@@ -138,21 +140,98 @@ bool Dos::Impl::SameStamp(const KeptListing& kept, const struct stat& st) {
   return IdentityOf(st) == kept.identity && ModifiedNsOf(st) == kept.modified_ns;
 }
 
+namespace {
+
+// The bytes of a directory's listing per entry, at least, on the usual file
+// systems: its size over this is more than the entries it holds, and so an
+// upper bound of what listing it costs in lookups.
+constexpr std::int64_t kListingBytesPerEntry = 32;
+constexpr std::size_t kLeastLookups = 64;
+
+// The host names that can have the NameKey `key` when it is of printable
+// ASCII without '?': its spellings with each of its letters in either case,
+// as a name's other characters give back only themselves. nullopt when
+// `key` is not such a key, or when it has more than `most` spellings.
+std::optional<std::vector<std::string>> SpellingsOfKey(const std::string& key, std::size_t most) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    if (c < 0x20 || c > 0x7E || c == '?' || c == '\\' || c == '/') return std::nullopt;
+    if (c >= 'A' && c <= 'Z') letters.push_back(i);
+  }
+  if (letters.size() >= 20 || (std::size_t{1} << letters.size()) > most) return std::nullopt;
+  std::vector<std::string> spellings;
+  spellings.reserve(std::size_t{1} << letters.size());
+  for (std::size_t mask = 0; mask < (std::size_t{1} << letters.size()); ++mask) {
+    std::string spelling = key;
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+      if ((mask >> bit & 1) != 0)
+        spelling[letters[bit]] = static_cast<char>(key[letters[bit]] + 32);
+    }
+    spellings.push_back(std::move(spelling));
+  }
+  return spellings;
+}
+
+// Of `spellings`, those that name an entry of the directory `dir` (of any
+// kind); nullopt when the directory cannot be read, as a listing would fail.
+std::optional<std::vector<std::string>> EntriesNamed(const std::string& dir,
+                                                     std::vector<std::string> spellings) {
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return std::nullopt;
+  std::vector<std::string> found;
+  for (std::string& spelling : spellings) {
+    struct stat st;
+    if (::fstatat(dir_fd, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      found.push_back(std::move(spelling));
+    }
+  }
+  ::close(dir_fd);
+  return found;
+}
+
+}  // namespace
+
 // FindDosNameIn, answered from the kept listing of `dir` when listings are
 // kept; the directory is listed again when its time or identity changed.
 DosNameLookup Dos::Impl::FindName(const std::string& dir, std::string_view dos) const {
   struct stat st;
-  if (keeping_listings == 0 || !StatHost(dir, &st)) return FindDosNameIn(dir, dos);
-  auto [it, made] = listings.try_emplace(dir);
-  KeptListing& kept = it->second;
-  if (made || !SameStamp(kept, st)) {
+  const bool dir_known = StatHost(dir, &st);
+  KeptListing* kept_record = nullptr;
+  if (keeping_listings > 0 && dir_known) {
+    KeptListing& kept = listings[dir];
+    if (kept.listed && !SameStamp(kept, st)) kept = KeptListing();
+    kept_record = &kept;
+  }
+  const DosNameQuery query(dos);
+  if (dir_known && query.ByKeyOnly() && (kept_record == nullptr || !kept_record->listed)) {
+    // The lookups a listing would cost, less those spent on this directory
+    // already while listings are kept.
+    const std::size_t listing_cost =
+        std::max(kLeastLookups, static_cast<std::size_t>(st.st_size / kListingBytesPerEntry));
+    const std::size_t spent = kept_record != nullptr ? kept_record->lookups : 0;
+    if (spent < listing_cost) {
+      if (std::optional<std::vector<std::string>> spellings =
+              SpellingsOfKey(query.key(), listing_cost - spent)) {
+        if (kept_record != nullptr) kept_record->lookups += spellings->size();
+        if (std::optional<std::vector<std::string>> named =
+                EntriesNamed(dir, std::move(*spellings))) {
+          return query.Find(std::move(*named));
+        }
+      }
+    }
+  }
+  if (kept_record == nullptr) return FindDosNameIn(dir, dos);
+  KeptListing& kept = *kept_record;
+  if (!kept.listed) {
     // The time is taken before the listing: a change while it runs shows
     // at the next lookup.
     kept = KeptListing();
+    kept.listed = true;
     Stamp(kept, st);
     DIR* listing = ::opendir(dir.c_str());
     if (listing == nullptr) {
-      listings.erase(it);
+      listings.erase(dir);
       return {};
     }
     while (const dirent* entry = ::readdir(listing)) {
@@ -162,7 +241,6 @@ DosNameLookup Dos::Impl::FindName(const std::string& dir, std::string_view dos) 
     }
     ::closedir(listing);
   }
-  const DosNameQuery query(dos);
   if (query.ByKeyOnly()) {
     const auto found = kept.by_key.find(query.key());
     return query.Find(found == kept.by_key.end() ? std::vector<std::string>() : found->second);
@@ -185,7 +263,7 @@ void Dos::Impl::NoteEntry(const std::string& host_path, bool made) const {
   if (slash == std::string::npos) return;
   const std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
   const auto it = listings.find(dir);
-  if (it == listings.end()) return;
+  if (it == listings.end() || !it->second.listed) return;
   struct stat st;
   if (!StatHost(dir, &st)) {
     listings.erase(it);
@@ -212,12 +290,16 @@ DosResult<Located> Dos::Impl::Locate(std::string_view path, bool exact_names,
   std::string dir = drive.root;
   std::string parent = drive.root;
   bool last_found = true;
+  // Set when the host has just shown the last component's entry: its
+  // directory is then a directory, and the entry exists.
+  bool last_seen = false;
   for (std::size_t i = 0; i < located.components.size(); ++i) {
     Component& component = located.components[i];
     const bool last = i + 1 == located.components.size();
     if (component.host.empty()) {
       std::optional<Component> found =
-          Resolve(dir, component.dos, exact_names, last ? new_host_name : std::string_view());
+          Resolve(dir, component.dos, exact_names, last ? new_host_name : std::string_view(),
+                  last ? &last_seen : nullptr);
       if (found) {
         component = std::move(*found);
       } else if (!last) {
@@ -233,6 +315,10 @@ DosResult<Located> Dos::Impl::Locate(std::string_view path, bool exact_names,
     dir = JoinHost(dir, component.host);
   }
   located.host_path = dir;
+  if (last_seen) {
+    located.exists = true;
+    return {std::move(located), DosError::kNone};
+  }
   if (!IsHostDirectory(parent)) return {{}, DosError::kPathNotFound};
   if (last_found) {
     struct stat st;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -121,6 +122,17 @@ namespace {
 constexpr std::size_t kParallelStatEntries = 1024;
 constexpr unsigned kStatThreads = 8;
 
+// The CPUs this process may run on now (as taskset or a container limits
+// it), at least 1: more threads than that only wait for each other.
+unsigned UsableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 // Gives each of `entries` of the directory `dir_fd` to stat (following a
@@ -135,10 +147,7 @@ void StatEntries(int dir_fd, const std::vector<const NamedEntry*>& entries,
     }
   };
   const std::size_t count = entries.size();
-  const unsigned threads =
-      count < kParallelStatEntries
-          ? 1
-          : std::max(1u, std::min(kStatThreads, std::thread::hardware_concurrency()));
+  const unsigned threads = count < kParallelStatEntries ? 1 : std::min(kStatThreads, UsableCpus());
   if (threads == 1) {
     stat_range(0, count);
     return;

@@ -1,7 +1,9 @@
 #pragma once
 // The command line. Vorrand takes no arguments to run; --help and --version
 // answer on standard output without a terminal or a BBS, and anything else is
-// refused before the screen is touched.
+// refused before the screen is touched. main() hands a command line that
+// starts with a batch command (post, label, check) to the batch front end
+// (batch/batch.h) first.
 
 #include <cstdint>
 #include <optional>

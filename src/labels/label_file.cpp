@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,10 +54,9 @@ struct SaveTarget {
       if (codec.Decode(block.subspan(at, size), record)) take(std::move(record));
     }
   }
-  void AppendEncoded(const LabelRecord& record, std::string& buffer) const {
-    const std::size_t at = buffer.size();
-    buffer.resize(at + record_size());
-    codec.Encode(record, std::span<char>(buffer.data() + at, record_size()));
+  // Encodes `record` into `out`, which has room for record_size() bytes.
+  void Encode(const LabelRecord& record, char* out) const {
+    codec.Encode(record, std::span<char>(out, record_size()));
   }
 };
 
@@ -117,25 +118,31 @@ std::optional<FileNow> ChangedSince(const SaveTarget& file, FileSeen& seen) {
 template <typename NextRecord>
 DosError WriteRecords(const SaveTarget& file, DosReplacement& replacement, NextRecord next,
                       std::uint64_t* hash) {
-  const std::size_t block_size = kBlockRecords * file.record_size();
-  std::string buffer;  // grows up to one block
+  const std::size_t record_size = file.record_size();
+  const std::size_t block_size = kBlockRecords * record_size;
+  // One block, each record encoded straight into its place; not zeroed, as
+  // only what the records fill is written.
+  const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(block_size);
+  std::size_t filled = 0;
   FileHash written;
   auto flush = [&]() -> DosError {
-    written.Add(buffer);
-    const DosError error = replacement.file().Write(buffer);
-    buffer.clear();
+    const std::string_view bytes(block.get(), filled);
+    written.Add(bytes);
+    const DosError error = replacement.file().Write(bytes);
+    filled = 0;
     return error;
   };
   while (const LabelRecord* record = next()) {
-    file.AppendEncoded(*record, buffer);
-    if (buffer.size() >= block_size) {
+    file.Encode(*record, block.get() + filled);
+    filled += record_size;
+    if (filled == block_size) {
       if (const DosError error = flush(); error != DosError::kNone) {
         replacement.Abandon();
         return error;
       }
     }
   }
-  if (!buffer.empty()) {
+  if (filled > 0) {
     if (const DosError error = flush(); error != DosError::kNone) {
       replacement.Abandon();
       return error;
@@ -255,6 +262,15 @@ DosResult<std::size_t> ReadBlock(DosFile& file, std::span<char> buffer) {
 
 void LoadLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, LabelList& labels) {
   DosResult<DosFile> opened = spec.file.Open(dos, /*write=*/true);
+  if (!opened.ok() && opened.error == DosError::kFileNotFound && spec.codec->MissingFileIsEmpty() &&
+      spec.file.CheckReplace(dos) == ReplaceProblem::kNone) {
+    // Not made yet: no labels, and the first save makes the file.
+    labels.FreeLabelList();
+    labels.ClearJournal();
+    labels.SetFile(*spec.codec, spec.name);
+    labels.loaded() = LoadedFileFacts{};
+    return;
+  }
   if (!opened.ok()) {
     ErrorBox(screen, CannotOpenText(spec.name));
     // The line end goes below the start-up text, where the program ends.
@@ -286,13 +302,13 @@ SaveResult SaveLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, La
   codec.SpellPaths(dos, labels);
   FileSeen seen{labels.loaded().facts, labels.loaded().hash};
   // Set once the file is found changed: this run's changes replayed on it.
+  // A file that did not exist at loading and does now was made meanwhile
+  // (LinFBB's first label): its facts differ from none, and it is merged.
   std::optional<std::vector<LabelRecord>> merged;
-  if (labels.loaded().existed) {
-    if (std::optional<FileNow> now = ChangedSince(file, seen)) {
-      merged = MergeJournal(std::move(now->records), labels.journal(), codec);
-      codec.SpellPaths(dos, *merged);
-      seen = now->seen;
-    }
+  if (std::optional<FileNow> now = ChangedSince(file, seen)) {
+    merged = MergeJournal(std::move(now->records), labels.journal(), codec);
+    codec.SpellPaths(dos, *merged);
+    seen = now->seen;
   }
 
   std::uint64_t hash = 0;

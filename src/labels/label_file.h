@@ -93,8 +93,11 @@ std::uint64_t FileHashOf(std::span<const char> bytes);
 // (the name as spec.name gives it), a line end, status 1. A file that is no
 // label file of the codec ends the program before a record is taken, nothing
 // written (RecordCodec::LoadRecords); a failing read: run-time error with
-// its DOS code. A 0-byte file gives an empty list. The cursor ends on the
-// first node.
+// its DOS code. A 0-byte file gives an empty list. A file that does not
+// exist, of a codec for which that is an empty one (RecordCodec::
+// MissingFileIsEmpty, yapplbl.dat) and in a directory where it can be made,
+// gives an empty list too, loaded().existed false: the first save makes it
+// in the codec's layout for this host. The cursor ends on the first node.
 void LoadLabelFile(Screen& screen, Dos& dos, const LabelFileSpec& spec, LabelList& labels);
 
 // How a save ended.
@@ -136,7 +139,8 @@ using SaveStageObserver = std::function<void(SaveStage stage, int round)>;
 //   other program added or changed and this run did not touch stay; the
 //   result is saved sorted as above, the notice "YAPPLBL.SYS was changed by
 //   another program - changes merged" shows for 1,200 ms, kMerged. A file
-//   removed meanwhile is written anew from the list (kSaved).
+//   removed meanwhile is written anew from the list (kSaved); one made
+//   meanwhile, where none was at loading, is merged with as a changed one.
 // - The file is looked at once more just before the rename; when the other
 //   program wrote it while the new file was being written, the new file is
 //   dropped and the journal replayed on the file as it is then, up to 8

@@ -127,12 +127,7 @@ void LabelNodePool::ReleaseAll() {
 
 LabelList::~LabelList() { FreeLabelList(); }
 
-LabelNode* LabelList::First() const {
-  LabelNode* node = cursor_;
-  if (node == nullptr) return nullptr;
-  while (node->previous != nullptr) node = node->previous;
-  return node;
-}
+LabelNode* LabelList::First() const { return first_; }
 
 std::size_t LabelList::Count() const {
   std::size_t count = 0;
@@ -141,13 +136,11 @@ std::size_t LabelList::Count() const {
 }
 
 void LabelList::LabelCursorFirst() {
-  if (cursor_ == nullptr) return;
-  while (cursor_->previous != nullptr) cursor_ = cursor_->previous;
+  if (cursor_ != nullptr) cursor_ = first_;
 }
 
 void LabelList::LabelCursorLast() {
-  if (cursor_ == nullptr) return;
-  while (cursor_->next != nullptr) cursor_ = cursor_->next;
+  if (cursor_ != nullptr) cursor_ = last_;
 }
 
 int LabelList::OccurrenceOf(const LabelNode* node) const {
@@ -179,7 +172,8 @@ void LabelList::Journal(LabelChange::Kind kind, const LabelNode* node, std::stri
   change.kind = kind;
   change.path = std::string(path);
   change.occurrence = occurrence;
-  change.occurrence_after = kind == LabelChange::Kind::kRemove ? occurrence : OccurrenceOf(node);
+  // Only a new path gives the record another place among its equals.
+  change.occurrence_after = kind == LabelChange::Kind::kSetPath ? OccurrenceOf(node) : occurrence;
   change.record = node->record;
   journal_.push_back(std::move(change));
 }
@@ -189,16 +183,17 @@ LabelNode* LabelList::Insert(LabelNode* before, const LabelRecord& record) {
   codec_->Made(node->record);
   if (cursor_ == nullptr) {
     cursor_ = node;
+    first_ = last_ = node;
   } else if (before == nullptr) {
-    LabelNode* last = cursor_;
-    while (last->next != nullptr) last = last->next;
-    last->next = node;
-    node->previous = last;
+    last_->next = node;
+    node->previous = last_;
+    last_ = node;
   } else {
     node->previous = before->previous;
     node->next = before;
     if (before->previous != nullptr) before->previous->next = node;
     before->previous = node;
+    if (before == first_) first_ = node;
   }
   if (sorted_ && !InOrder(node)) sorted_ = false;
   const int occurrence = OccurrenceOf(node);
@@ -206,11 +201,29 @@ LabelNode* LabelList::Insert(LabelNode* before, const LabelRecord& record) {
   return node;
 }
 
+LabelNode* LabelList::InsertInPathOrder(const LabelRecord& record) {
+  if (cursor_ == nullptr || !sorted_) return Insert(nullptr, record);
+  // The walk goes from the cursor to the last node whose Path is not
+  // greater; the new node goes after it, or first when there is none.
+  const std::string_view path = FieldView(record.path);
+  LabelNode* node = cursor_;
+  if (ComparePaths(PathOf(node), path) <= 0) {
+    while (node->next != nullptr && ComparePaths(PathOf(node->next), path) <= 0) node = node->next;
+    return Insert(node->next, record);
+  }
+  while (node->previous != nullptr && ComparePaths(PathOf(node->previous), path) > 0) {
+    node = node->previous;
+  }
+  return Insert(node, record);
+}
+
 void LabelList::Remove(LabelNode* node) {
   const std::string path(PathOf(node));
   Journal(LabelChange::Kind::kRemove, node, path, OccurrenceOf(node));
   if (node->previous != nullptr) node->previous->next = node->next;
   if (node->next != nullptr) node->next->previous = node->previous;
+  if (node == first_) first_ = node->next;
+  if (node == last_) last_ = node->previous;
   cursor_ = node->previous != nullptr ? node->previous : node->next;
   pool_.Release(node);
 }
@@ -251,12 +264,13 @@ void LabelList::SetFile(const RecordCodec& codec, std::string_view name) {
 void LabelList::AppendLoaded(const LabelRecord& record) {
   LabelNode* node = pool_.New(record);
   if (cursor_ != nullptr) {
-    LabelNode* last = cursor_;
-    while (last->next != nullptr) last = last->next;
-    last->next = node;
-    node->previous = last;
-    if (sorted_ && ComparePathFields(last->record, record) > 0) sorted_ = false;
+    last_->next = node;
+    node->previous = last_;
+    if (sorted_ && ComparePathFields(last_->record, record) > 0) sorted_ = false;
+  } else {
+    first_ = node;
   }
+  last_ = node;
   cursor_ = node;
 }
 
@@ -276,6 +290,8 @@ void LabelList::ReplaceAllRecords(const std::vector<LabelRecord>& records) {
   }
   if (last != nullptr) last->next = nullptr;
   cursor_ = last;
+  last_ = last;
+  if (last == nullptr) first_ = nullptr;
   for (; index < records.size(); ++index) AppendLoaded(records[index]);
   sorted_ = true;
   for (LabelNode* p = First(); p != nullptr && p->next != nullptr && sorted_; p = p->next) {
@@ -288,6 +304,7 @@ void LabelList::FreeLabelList() {
   // Every node of the list is the pool's.
   pool_.ReleaseAll();
   cursor_ = nullptr;
+  first_ = last_ = nullptr;
   sorted_ = true;
 }
 

@@ -100,6 +100,12 @@ class LabelList {
   // The codec gives the record the file's own fields of a record made when
   // it has none (RecordCodec::Made).
   LabelNode* Insert(LabelNode* before, const LabelRecord& record);
+  // Insert at the place where a stable sort by Path puts a record appended
+  // at the end: after every record whose Path is not greater than its own,
+  // found by walking from the cursor, so that a sorted list stays sorted.
+  // A list not known to be sorted takes it at the end. The cursor does not
+  // move (an empty list's becomes the new node). Journals kCreate.
+  LabelNode* InsertInPathOrder(const LabelRecord& record);
   // Unlinks and releases `node`. The cursor moves to its previous node if it
   // has one, else to its next node (none when the list becomes empty).
   // Journals kRemove.
@@ -160,6 +166,9 @@ class LabelList {
   LabelNode* First() const;
   LabelNodePool pool_;
   LabelNode* cursor_ = nullptr;
+  // The ends of the list (none when it is empty).
+  LabelNode* first_ = nullptr;
+  LabelNode* last_ = nullptr;
   bool sorted_ = true;
   std::vector<LabelChange> journal_;
   LoadedFileFacts loaded_;

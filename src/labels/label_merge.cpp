@@ -53,6 +53,48 @@ void InsertAt(std::vector<LabelRecord>& records, const LabelRecord& record, int 
   records.insert(records.begin() + static_cast<std::ptrdiff_t>(run.first + offset), record);
 }
 
+// `change` replayed onto every record of its path, the records of one file
+// where a file may have several (file_labels.h): so that the file's records
+// the other program added meanwhile change with the others. The journal holds
+// a change for each record the run changed; the first of them changes them
+// all, and those after it find the same done (or, for a move or a removal,
+// no record left) and change nothing more.
+void ReplayOnFile(std::vector<LabelRecord>& current, const LabelChange& change,
+                  RecordCodec& codec) {
+  using Kind = LabelChange::Kind;
+  const Run run = RunOf(current, change.path);
+  const auto first = current.begin() + static_cast<std::ptrdiff_t>(run.first);
+  const auto end = first + static_cast<std::ptrdiff_t>(run.count);
+  switch (change.kind) {
+    case Kind::kCreate:
+      InsertAt(current, change.record, change.occurrence);
+      break;
+    case Kind::kSetLabel:
+      for (auto record = first; record != end; ++record) record->label = change.record.label;
+      break;
+    case Kind::kSetStamp:
+      for (auto record = first; record != end; ++record) {
+        record->stamp = change.record.stamp;
+        codec.TakeTouch(*record, change.record);
+      }
+      break;
+    case Kind::kSetPath: {
+      std::vector<LabelRecord> moved(first, end);
+      current.erase(first, end);
+      int occurrence = change.occurrence_after;
+      for (LabelRecord& record : moved) {
+        record.path = change.record.path;
+        codec.TakeMove(record, change.record);
+        InsertAt(current, record, occurrence++);
+      }
+      break;
+    }
+    case Kind::kRemove:
+      current.erase(first, end);
+      break;
+  }
+}
+
 }  // namespace
 
 std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
@@ -62,6 +104,10 @@ std::vector<LabelRecord> MergeJournal(std::vector<LabelRecord> current,
     using Kind = LabelChange::Kind;
     if (change.kind == Kind::kCreate) {
       InsertAt(current, change.record, change.occurrence);
+      continue;
+    }
+    if (codec.FileMayHaveSeveralRecords()) {
+      ReplayOnFile(current, change, codec);
       continue;
     }
     const std::optional<std::size_t> at = Find(current, change.path, change.occurrence);

@@ -22,6 +22,12 @@ namespace vorrand {
 // - kSetPath moves the record named to its new path (and the own fields a
 //   move sets, through `codec`), at occurrence_after;
 // - kRemove removes the record named.
+// Where the codec lets one file have several records (LinFBB), a change
+// other than kCreate names the file instead, by its path: kSetLabel and
+// kSetStamp change every record of the path, kSetPath moves them all (from
+// occurrence_after on, in their order) and kRemove removes them all, so that
+// a file's records the other program added meanwhile follow the run's
+// change of the file, as they would have in the run.
 // A change whose record the other program removed meanwhile is dropped. The
 // records no change names stay as they are, Reserved included, and so do
 // the bytes after the zero of a Path that no kSetPath replaces.

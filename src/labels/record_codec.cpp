@@ -135,15 +135,39 @@ bool Fbb515Codec::Decode(std::span<const char> bytes, LabelRecord& record) {
 }
 
 void Fbb515Codec::Encode(const LabelRecord& record, std::span<char> out) const {
-  const std::array<char, kLabelRecordSize> bytes = EncodeRecord(record);
-  std::copy(bytes.begin(), bytes.end(), out.begin());
+  // As EncodeRecord, written straight into `out`.
+  char* bytes = out.data();
+  std::memcpy(bytes, record.path.data(), 80);
+  std::memcpy(bytes + 80, record.label.data(), 40);
+  const auto stamp = static_cast<std::uint32_t>(record.stamp);
+  for (int i = 0; i < 4; ++i) bytes[120 + i] = static_cast<char>((stamp >> (8 * i)) & 0xFFu);
+  std::memcpy(bytes + 124, record.reserved.data(), 4);
 }
 
 // --- yapplbl.dat
 
 std::size_t RecordSizeOf(LinFbbLayout layout) { return layout == LinFbbLayout::k160 ? 160 : 168; }
 
-std::string DosFormOfLinFbbPath(std::string_view nomfic) { return UpperCopy(Utf8ToCp437(nomfic)); }
+std::string DosFormOfLinFbbPath(std::string_view nomfic) {
+  std::string path = UpperCopy(Utf8ToCp437(nomfic));
+  if (path.find("\\\\") != std::string::npos) {
+    path.erase(std::unique(path.begin(), path.end(),
+                           [](char a, char b) { return a == '\\' && b == '\\'; }),
+               path.end());
+  }
+  return path;
+}
+
+std::string FileServerSpelling(std::string_view path) {
+  std::string spelled(path);
+  if (spelled.size() >= 3 && spelled[1] == ':' && spelled[2] == '\\') spelled.insert(2, 1, '\\');
+  return spelled;
+}
+
+bool InFileServerSpelling(std::string_view nomfic) {
+  return nomfic.size() >= 5 && nomfic[1] == ':' && nomfic.substr(2, 2) == "\\\\" &&
+         nomfic[4] != '\\' && nomfic.find("\\\\", 4) == std::string_view::npos;
+}
 
 bool IsFreeRecord(std::span<const char> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == '\0'; });
@@ -297,10 +321,26 @@ void LinFbbCodec::SpellPath(const Dos& dos, LabelRecord& record) {
   const LinFbbFields* old = FieldsOf(record);
   if (old == nullptr || old->nomfic[0] != '\0') return;
   const std::string_view path = FieldView(record.path);
-  const DosResult<std::string> spelled = dos.HostSpelledPath(path);
+  const DosResult<std::string> host = dos.HostSpelledPath(path);
+  const std::string plain = host.ok() ? host.value : std::string(path);
+  const std::string spelled = FileServerSpelling(plain);
   LinFbbFields fields = *old;
-  SetFieldText(fields.nomfic, spelled.ok() ? std::string_view(spelled.value) : path);
+  // nomfic holds 79 bytes and its zero: a spelling cut to fit would name no
+  // file, so a path that fits only in the plain spelling keeps that one.
+  SetFieldText(fields.nomfic, spelled.size() < fields.nomfic.size() ? spelled : plain);
   SetFields(record, fields);
+}
+
+std::int64_t LinFbbCodec::DateOf(const LabelRecord& record) const {
+  const LinFbbFields* fields = FieldsOf(record);
+  return fields != nullptr ? fields->date_creation : 0;
+}
+
+bool LinFbbCodec::ListedByFileServer(const LabelRecord& record) const {
+  const LinFbbFields* fields = FieldsOf(record);
+  if (fields == nullptr) return false;
+  const std::string_view nomfic = FieldView(fields->nomfic);
+  return nomfic.empty() || InFileServerSpelling(nomfic);
 }
 
 void LinFbbCodec::SpellPaths(const Dos& dos, LabelList& labels) {

@@ -11,7 +11,7 @@
 //   that is not a whole number of records is no label file. The record is
 //   LabelRecord itself: the codec keeps nothing of its own.
 // - LinFbbCodec, yapplbl.dat: records of nomfic[80] (the path LinFBB gives
-//   the file: its virtual disk and the host spelling, "C:\yapp\keps.zip"),
+//   the file: its virtual disk and the host spelling, "C:\\yapp\keps.zip", see below),
 //   label[40], owner[8], then the C longs index and date_creation (UTC
 //   seconds) and free[24]: 168 bytes where a long has 8 bytes, 160 where it
 //   has 4; the file tells which (DetectLinFbbLayout). An all-zero record is
@@ -20,6 +20,24 @@
 //   sorting, finding and merging work on it as on YAPPLBL.SYS's paths; stamp
 //   and reserved are zero. Its own fields (LinFbbFields) are kept by the
 //   codec of the list that holds the record and written back as they were.
+//
+// LinFBB on Linux spells one file's nomfic in three ways, and each of its
+// listings shows only the records of its own spelling (comparing without
+// regard to case):
+//   C:\\yapp\keps.zip   the file server's PUT, COPY and LABEL write it; its
+//                      LIST shows only it
+//   C:\yapp\\keps.zip   the BBS's YAPP commands YU and YL write it; YI shows
+//                      only it
+//   C:\yapp\keps.zip    the plain spelling of LinFBB's DOS-era documents;
+//                      only the file server's NEW, which shows every
+//                      spelling, lists it
+// The doubling comes from LinFBB joining a directory that ends with a
+// backslash to a path that starts with one. So a run of backslashes counts
+// as one in `path` (DosFormOfLinFbbPath), and a file may have several
+// records (LinFBB's PUT and then YL leave two: LIST shows one and YI the
+// other). The records this program makes get the file server's spelling,
+// the drive's backslash doubled and the rest as the host spells it, so that
+// LIST and NEW show them; nomfic bytes that exist are never respelled.
 //
 // Each LabelList owns one codec (ForNewList), which keeps the own fields of
 // that list's records, its journal's included, and lets them go with it.
@@ -78,6 +96,21 @@ class RecordCodec {
   virtual void Moved(LabelRecord& record) = 0;
   virtual void Touched(LabelRecord& record) = 0;
 
+  // Whether a label file that does not exist yet holds no labels, and is
+  // made at the first save, rather than being a failure: LinFBB makes
+  // yapplbl.dat only when it first labels a file.
+  virtual bool MissingFileIsEmpty() const = 0;
+
+  // Whether one file may have several records, all of whose Paths are its
+  // path: then the records of a file are changed together (file_labels.h).
+  virtual bool FileMayHaveSeveralRecords() const = 0;
+  // The time `record` was made or last touched, for choosing among the
+  // records of one file: LinFBB's date_creation; 0 without own fields.
+  virtual std::int64_t DateOf(const LabelRecord& record) const = 0;
+  // Whether the BBS's file server lists `record`: LinFBB's LIST shows only
+  // records in its own spelling (a record still to be spelled gets it).
+  virtual bool ListedByFileServer(const LabelRecord& record) const = 0;
+
   // The merge's replay of a change onto `record` of the file as it is now,
   // besides the LabelRecord field the change sets: the own fields that a
   // move (kSetPath) or a touch (kSetStamp) of `changed` set.
@@ -114,6 +147,12 @@ class Fbb515Codec final : public RecordCodec {
   void TakeTouch(LabelRecord&, const LabelRecord&) override {}
   void SpellPaths(const Dos&, LabelList&) override {}
   void SpellPaths(const Dos&, std::vector<LabelRecord>&) override {}
+  // A missing YAPPLBL.SYS is the failure the load reports; a file has the one
+  // record the browser links it to.
+  bool MissingFileIsEmpty() const override { return false; }
+  bool FileMayHaveSeveralRecords() const override { return false; }
+  std::int64_t DateOf(const LabelRecord&) const override { return 0; }
+  bool ListedByFileServer(const LabelRecord&) const override { return true; }
   // YAPPLBL.SYS has no own fields: those of a recovery file written for
   // another label file are passed over.
   bool HasOwnFields(const LabelRecord&) const override { return false; }
@@ -139,8 +178,18 @@ struct LinFbbFields {
 };
 
 // DOS's spelling of a path LinFBB stores: host bytes converted to CP437, a-z
-// upper-cased.
+// upper-cased, each run of backslashes one backslash ("C:\\yapp\keps.zip",
+// "C:\yapp\\keps.zip" and "C:\yapp\keps.zip" all give "C:\YAPP\KEPS.ZIP").
 std::string DosFormOfLinFbbPath(std::string_view nomfic);
+
+// The file server's spelling of `path` (a drive path as the host spells its
+// names, single backslashes): the backslash after the drive doubled,
+// "C:\yapp\keps.zip" giving "C:\\yapp\keps.zip". A path without "X:\" stays
+// as it is.
+std::string FileServerSpelling(std::string_view path);
+// Whether `nomfic` is in that spelling: "X:\\" and then no backslash doubled,
+// whatever the case.
+bool InFileServerSpelling(std::string_view nomfic);
 
 // True when every byte of a yapplbl.dat record is zero: a free record.
 bool IsFreeRecord(std::span<const char> bytes);
@@ -191,10 +240,18 @@ class LinFbbCodec final : public RecordCodec {
   // A move takes the nomfic of `changed`, a touch its date_creation.
   void TakeMove(LabelRecord& record, const LabelRecord& changed) override;
   void TakeTouch(LabelRecord& record, const LabelRecord& changed) override;
-  // A record without nomfic gets the host spelling of its file
-  // (Dos::HostSpelledPath; the DOS spelling where that cannot be found).
+  // A record without nomfic gets the file server's spelling of its file's
+  // host spelling (Dos::HostSpelledPath; the DOS spelling where that cannot
+  // be found); where that is longer than nomfic holds (79 bytes), the plain
+  // host spelling, which is one byte shorter.
   void SpellPaths(const Dos& dos, LabelList& labels) override;
   void SpellPaths(const Dos& dos, std::vector<LabelRecord>& records) override;
+  // yapplbl.dat is made by LinFBB's first label; a file may have a record
+  // for each of LinFBB's spellings.
+  bool MissingFileIsEmpty() const override { return true; }
+  bool FileMayHaveSeveralRecords() const override { return true; }
+  std::int64_t DateOf(const LabelRecord& record) const override;
+  bool ListedByFileServer(const LabelRecord& record) const override;
   // The fields as the recovery file keeps them: nomfic (80 bytes), owner (8),
   // index and date_creation (8 each, least significant first) and free (24).
   bool HasOwnFields(const LabelRecord& record) const override;

@@ -127,26 +127,25 @@ RunResult ProgramRef::Run(Screen& screen, Dos& dos, const std::vector<std::strin
                   : RunProgramArgs(screen, dos, name_, arguments, end);
 }
 
-void ShowRunError(Screen& screen, RunResult result) {
-  const char* text = "Dos-shell error ?: Unknown error - report to the author.";
+const char* RunErrorText(RunResult result) {
   switch (result) {
     case RunResult::kFileNotFound:
-      text = "Dos-shell error 2: File not found";
-      break;
+      return "Dos-shell error 2: File not found";
     case RunResult::kPathNotFound:
-      text = "Dos-shell error 3: Path not found";
-      break;
+      return "Dos-shell error 3: Path not found";
     case RunResult::kInsufficientMemory:
-      text = "Dos-shell error 8: Insufficient memory";
-      break;
+      return "Dos-shell error 8: Insufficient memory";
     case RunResult::kInterrupted:
-      text = "Dos-shell: Program interrupted";
-      break;
+      return "Dos-shell: Program interrupted";
     case RunResult::kRan:
     case RunResult::kAccessDenied:
       break;
   }
-  TimedNotice(screen, text, kNoticeMs);
+  return "Dos-shell error ?: Unknown error - report to the author.";
+}
+
+void ShowRunError(Screen& screen, RunResult result) {
+  TimedNotice(screen, RunErrorText(result), kNoticeMs);
 }
 
 }  // namespace vorrand

@@ -76,5 +76,7 @@ class ProgramRef {
 // has no text of its own: "Dos-shell error ?: Unknown error - report to the
 // author.").
 void ShowRunError(Screen& screen, RunResult result);
+// The text of that message.
+const char* RunErrorText(RunResult result);
 
 }  // namespace vorrand

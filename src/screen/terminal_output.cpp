@@ -121,6 +121,7 @@ bool TerminalOutput::Enter(CellScreen& cells) {
     for (int index = 0; index < kScreenCells; ++index) DrawCell(cells, index);
   }
   touchwin(pad_);
+  refresh_due_ = true;
   too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
   if (too_small_) ShowEnlargeRequest();
   return started;
@@ -135,17 +136,32 @@ void TerminalOutput::Leave() {
 }
 
 void TerminalOutput::Flush(CellScreen& cells) {
+  // A cell changed and changed back (a notice closed and the next one
+  // opened over it) is as the pad holds it: only the others are drawn.
   if (drawn_) {
-    for (const int index : cells.TakeChanges()) DrawCell(cells, index);
+    for (const int index : cells.TakeChanges()) {
+      if (cells.CellAt(index) == in_pad_[static_cast<std::size_t>(index)]) continue;
+      DrawCell(cells, index);
+      refresh_due_ = true;
+    }
   }
   if (!full_) return;
   if (too_small_) {
     ShowEnlargeRequest();
     return;
   }
-  wmove(pad_, cells.CursorRow() - 1, cells.CursorColumn() - 1);
-  pnoutrefresh(pad_, 0, 0, 0, 0, kScreenRows - 1, kScreenColumns - 1);
-  doupdate();
+  // With nothing drawn and the cursor where it stood, the terminal shows
+  // all of it already: curses is not asked.
+  const int row = cells.CursorRow() - 1;
+  const int column = cells.CursorColumn() - 1;
+  if (refresh_due_ || row != refreshed_row_ || column != refreshed_column_) {
+    wmove(pad_, row, column);
+    pnoutrefresh(pad_, 0, 0, 0, 0, kScreenRows - 1, kScreenColumns - 1);
+    doupdate();
+    refresh_due_ = false;
+    refreshed_row_ = row;
+    refreshed_column_ = column;
+  }
   ApplyCursorShape(cells.GetCursorShape());
 }
 
@@ -161,6 +177,7 @@ void TerminalOutput::Resize(CellScreen& cells) {
   wnoutrefresh(stdscr);
   touchwin(pad_);
   clearok(curscr, TRUE);
+  refresh_due_ = true;
   Flush(cells);
 }
 
@@ -245,6 +262,7 @@ void TerminalOutput::PrepareLeaveBytes() {
 void TerminalOutput::DrawCell(const CellScreen& cells, int index) {
   if (pad_ == nullptr) return;
   const Cell& cell = cells.CellAt(index);
+  in_pad_[static_cast<std::size_t>(index)] = cell;
   const int y = index / kScreenColumns;
   const int x = index % kScreenColumns;
   attr_t attributes = A_NORMAL;

@@ -54,10 +54,11 @@ class TerminalOutput {
   // Leaves full-screen mode: the terminal shows its normal screen with a
   // visible cursor in its own modes. Nothing outside it.
   void Leave();
-  // Draws the cells changed since the last draw and has curses bring the
-  // terminal up to date, the cursor where `cells` has it and in its shape;
-  // a too small terminal gets the request again. Nothing outside
-  // full-screen mode.
+  // Draws the cells changed since the last draw (those that differ from
+  // what the pad holds) and has curses bring the terminal up to date, the
+  // cursor where `cells` has it and in its shape; curses is not asked when
+  // nothing was drawn and the cursor stayed. A too small terminal gets the
+  // request again. Nothing outside full-screen mode.
   void Flush(CellScreen& cells);
   // After the terminal changed its size: the request when it is too small,
   // else the whole screen again.
@@ -105,6 +106,13 @@ class TerminalOutput {
   bool too_small_ = false;
   bool colours16_ = false;
   std::optional<CursorShape> applied_shape_;
+  // What the pad holds; whether curses must look at the pad at the next
+  // Flush (a cell drawn, the terminal to be redrawn whole), and where the
+  // cursor stood at the last refresh.
+  std::array<Cell, kScreenCells> in_pad_{};
+  bool refresh_due_ = false;
+  int refreshed_row_ = -1;
+  int refreshed_column_ = -1;
   std::array<short, 16 * 8> pairs_{};
   short next_pair_ = 1;
 };

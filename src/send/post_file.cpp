@@ -8,6 +8,7 @@
 
 #include "dos/program_end.h"
 #include "runner/run_program.h"
+#include "send/post_report.h"
 #include "send/send.h"
 #include "util/boxes.h"
 #include "util/text.h"
@@ -109,27 +110,20 @@ class ImportLock {
 
   enum class Outcome : std::uint8_t { kHeld, kLocked, kCannotCreate };
 
-  // Takes the lock, waiting under a progress notice while another program
-  // holds it. The wait reads keys, so that the user is never locked in: Esc
-  // gives up at once (kLocked), Ctrl-C ends the program as every key read
-  // does, and other keys are thrown away.
-  Outcome Take(Screen& screen) {
+  // Takes the lock, waiting as `report` waits while another program holds
+  // it, up to kLockWaitMs in all; a wait given up leaves it kLocked.
+  Outcome Take(PostReport& report) {
     Outcome outcome = TryOnce();
     if (outcome != Outcome::kLocked) return outcome;
-    MessageBox(screen, "Waiting for the BBS to release " + file_.Shown() + " - Esc gives up");
+    report.WaitStarts("Waiting for the BBS to release " + file_.Shown() + " - Esc gives up");
     int waited_ms = 0;
     while (outcome == Outcome::kLocked && waited_ms < kLockWaitMs) {
-      const auto poll_start = std::chrono::steady_clock::now();
-      const std::optional<Key> key = screen.ReadKeyWithin(kLockPollMs);
-      if (key == CharKey(kKeyEsc)) break;
-      // A key ends a poll early: only the time it took counts.
-      waited_ms += key ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - poll_start)
-                                              .count())
-                       : kLockPollMs;
+      const std::optional<int> waited = report.WaitFor(kLockPollMs);
+      if (!waited) break;
+      waited_ms += *waited;
       outcome = TryOnce();
     }
-    screen.CloseWindow();
+    report.WaitEnds();
     return outcome;
   }
 
@@ -204,7 +198,7 @@ enum class Appended : std::uint8_t { kWritten, kTakenMeanwhile, kFailed };
 // file to its end before the lock was taken, unlinked it meanwhile: what was
 // written went with it. kFailed after its notice (or, for a block that could
 // not be written whole, after that block was taken back).
-Appended AppendBlocks(Screen& screen, Dos& dos, const PostTarget& target,
+Appended AppendBlocks(PostReport& report, Dos& dos, const PostTarget& target,
                       const std::vector<OutputBlock>& blocks) {
   const FileRef& mail_import = target.import_file;
   HostIdentity written;
@@ -213,40 +207,40 @@ Appended AppendBlocks(Screen& screen, Dos& dos, const PostTarget& target,
     // Ctrl-C while the lock is awaited ends the program from inside the
     // wait; the lock, once held, goes even then.
     const EndGuard release_lock([&lock] { lock.Release(); });
-    switch (lock.Take(screen)) {
+    switch (lock.Take(report)) {
       case ImportLock::Outcome::kHeld:
         break;
       case ImportLock::Outcome::kLocked:
-        TimedNotice(screen, "Mail-import file is locked - try again later", kNoticeMs);
+        report.Failed("Mail-import file is locked - try again later");
         return Appended::kFailed;
       case ImportLock::Outcome::kCannotCreate:
         // The lock lies beside the mail-import file: what keeps it from being
         // made keeps the mail-import file from being made too.
-        TimedNotice(screen, "Could not create: " + mail_import.Shown(), kNoticeMs);
+        report.Failed("Could not create: " + mail_import.Shown());
         return Appended::kFailed;
     }
 
     DosResult<DosFile> mail = mail_import.AppendText(dos);
     if (!mail.ok()) {
-      TimedNotice(screen, "Could not create: " + mail_import.Shown(), kNoticeMs);
+      report.Failed("Could not create: " + mail_import.Shown());
       return Appended::kFailed;
     }
     const DosResult<HostIdentity> identity = mail.value.Identity();
     for (const OutputBlock& block : blocks) {
-      MessageBox(screen, "Moving " + block.output + " to mail-import file");
+      report.StepStarts("Moving " + block.output + " to mail-import file");
       const DosResult<std::int64_t> block_start = mail.value.Position();
       const DosError error = mail.value.Write(block.bytes);
-      screen.CloseWindow();
+      report.StepEnds();
       if (error != DosError::kNone) {
         // A block cut off part way would run into the next one appended and
         // spoil both messages for the BBS: it is taken back.
         if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
-        TimedNotice(screen, "Could not write: " + mail_import.Shown(), kNoticeMs);
+        report.Failed("Could not write: " + mail_import.Shown());
         return Appended::kFailed;
       }
     }
     if (mail.value.Close() != DosError::kNone) {
-      TimedNotice(screen, "Could not write: " + mail_import.Shown(), kNoticeMs);
+      report.Failed("Could not write: " + mail_import.Shown());
       return Appended::kFailed;
     }
     // Without the identity nothing can be told; the file is taken as kept.
@@ -283,28 +277,63 @@ std::string NothingPostedNotice(std::string_view name, const ChildEnd& end) {
   return start + ShortenText(end.last_error_line, kNoticeRoom - start.size());
 }
 
+// The send dialog's way of posting: notices on the screen, the encoder on a
+// cleared screen, and a lock wait that reads keys, so that the user is never
+// locked in: Esc gives up at once, Ctrl-C ends the program as every key read
+// does, and other keys are thrown away.
+class ScreenPostReport final : public PostReport {
+ public:
+  explicit ScreenPostReport(Screen& screen) : screen_(screen) {}
+
+  RunResult RunEncoder(Dos& dos, const PostTarget& target,
+                       const std::vector<std::string>& arguments, ChildEnd* end) override {
+    screen_.SaveScreen(kEncoderScreenSlot);
+    screen_.Clear(kEncoderScreen);
+    const RunResult ran = target.encoder.Run(screen_, dos, arguments, end);
+    screen_.RestoreScreen(kEncoderScreenSlot);
+    return ran;
+  }
+  void StepStarts(std::string_view text) override { MessageBox(screen_, text); }
+  void StepEnds() override { screen_.CloseWindow(); }
+  void Failed(std::string_view text, PostFailure kind) override {
+    if (kind != PostFailure::kUnshown) TimedNotice(screen_, text, kNoticeMs);
+  }
+  void WaitStarts(std::string_view text) override { MessageBox(screen_, text); }
+  std::optional<int> WaitFor(int ms) override {
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<Key> key = screen_.ReadKeyWithin(ms);
+    if (key == CharKey(kKeyEsc)) return std::nullopt;
+    // A key ends a poll early: only the time it took counts.
+    if (!key) return ms;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count());
+  }
+  void WaitEnds() override { screen_.CloseWindow(); }
+
+ private:
+  Screen& screen_;
+};
+
 }  // namespace
 
-PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
-                    std::string_view name) {
+PostResult PostFile(PostReport& report, Dos& dos, const PostTarget& target,
+                    const SendOptions& options, std::string_view name) {
   WorkDir work_dir(dos);
   if (!work_dir.Enter()) {
-    TimedNotice(screen, "Could not create: " + std::string(kWorkDirName), kNoticeMs);
+    report.Failed("Could not create: " + std::string(kWorkDirName));
     return PostResult::kFailed;
   }
   // Ctrl-C while the lock is awaited ends the program from inside the wait:
   // the file area and the BBS's lock are left as they were even then.
   const EndGuard leave_work_dir([&work_dir] { work_dir.Leave(); });
 
-  screen.SaveScreen(kEncoderScreenSlot);
-  screen.Clear(kEncoderScreen);
   const std::vector<std::string> arguments = {"..\\" + std::string(name), "-sb",
                                               std::to_string(options.chunk_size), "-t", "/EX"};
   // The encoder's reason for a failure goes to its standard error, which is
-  // kept to be shown here rather than behind the program's screen.
+  // kept to be told here rather than lost behind the program's screen.
   ChildEnd end;
-  const RunResult ran = target.encoder.Run(screen, dos, arguments, &end);
-  screen.RestoreScreen(kEncoderScreenSlot);
+  const RunResult ran = report.RunEncoder(dos, target, arguments, &end);
   // An encoder that did not run, or that a signal cut short, leaves nothing
   // that may be posted: its output files would be an incomplete set.
   if (ran != RunResult::kRan) return PostResult::kFailed;
@@ -314,7 +343,7 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
   // some parts: without the rest they cannot be decoded, so none is posted.
   const std::vector<std::string> outputs = OutputFiles(dos);
   if (end.exit_status != 0 || outputs.empty()) {
-    TimedNotice(screen, NothingPostedNotice(name, end), kNoticeMs);
+    report.Failed(NothingPostedNotice(name, end));
     return PostResult::kFailed;
   }
 
@@ -325,26 +354,41 @@ PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const Se
       static_cast<std::int16_t>(std::min<std::size_t>(outputs.size(), INT16_MAX));
   const std::string header = HeaderLine(options, target.callsign);
   std::vector<OutputBlock> blocks;
-  bool all_read = true;
+  std::string unread;
   for (const std::string& output : outputs) {
     std::optional<std::string> bytes = MessageBlock(dos, header, output, count);
     if (!bytes) {
-      all_read = false;
+      unread = output;
       break;
     }
     blocks.push_back({output, std::move(*bytes)});
   }
-  if (blocks.empty()) return PostResult::kFailed;
+  if (blocks.empty()) {
+    report.Failed("Could not read: " + unread, PostFailure::kUnshown);
+    return PostResult::kFailed;
+  }
 
   Appended appended = Appended::kTakenMeanwhile;
   for (int round = 0; round < kWriteRounds && appended == Appended::kTakenMeanwhile; ++round) {
-    appended = AppendBlocks(screen, dos, target, blocks);
+    appended = AppendBlocks(report, dos, target, blocks);
   }
   if (appended == Appended::kTakenMeanwhile) {
-    TimedNotice(screen, "Could not write: " + target.import_file.Shown(), kNoticeMs);
+    report.Failed("Could not write: " + target.import_file.Shown());
     return PostResult::kFailed;
   }
-  return appended == Appended::kWritten && all_read ? PostResult::kPosted : PostResult::kFailed;
+  if (appended != Appended::kWritten) return PostResult::kFailed;
+  if (!unread.empty()) {
+    report.Failed("Could not read: " + unread, PostFailure::kUnshown);
+    return PostResult::kFailed;
+  }
+  report.Posted(blocks.size());
+  return PostResult::kPosted;
+}
+
+PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target, const SendOptions& options,
+                    std::string_view name) {
+  ScreenPostReport report(screen);
+  return PostFile(report, dos, target, options, name);
 }
 
 }  // namespace vorrand

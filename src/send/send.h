@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser/dir_list.h"
 #include "browser/view_state.h"
@@ -12,6 +13,7 @@
 #include "dos/file_ref.h"
 #include "runner/run_program.h"
 #include "screen/screen.h"
+#include "send/post_report.h"
 
 namespace vorrand {
 
@@ -86,6 +88,13 @@ bool AskSendOptions(Screen& screen, std::string_view name, SendOptions& options)
 // directory; whole blocks appended before a failure stay, and a block that
 // could not be written whole is taken back.
 [[nodiscard]] PostResult PostFile(Screen& screen, Dos& dos, const PostTarget& target,
+                                  const SendOptions& options, std::string_view name);
+
+// PostFile telling `report` what the send dialog shows: the same steps, the
+// same files and blocks, the same lock and wait (`report` waits, and may give
+// up), the failure texts above as the notices read, and the number of
+// messages once posted.
+[[nodiscard]] PostResult PostFile(PostReport& report, Dos& dos, const PostTarget& target,
                                   const SendOptions& options, std::string_view name);
 
 }  // namespace vorrand

@@ -221,20 +221,32 @@ TEST_F(ConfigTest, KeepsTheCaseOfFbbAndEndsItWithOneBackslash) {
   }
 }
 
-TEST_F(ConfigTest, AMissingOrEmptyFbbFailsWithStatus1) {
+TEST_F(ConfigTest, AMissingOrEmptyFbbFailsWithStatus1NamingWhereFbbConfWasLookedFor) {
   tree_.Write("FBB/INIT.SRV", Join(TypicalLines()));
+  const struct {
+    const char* fbbconf;
+    const char* said;  // the line after the error
+  } cases[] = {
+      {nullptr, "No LinFBB either: /etc/ax25/fbb/fbb.conf not found (set FBBCONF to name another)"},
+      {"", "No LinFBB either: /etc/ax25/fbb/fbb.conf not found (set FBBCONF to name another)"},
+      {"/srv/none/fbb.conf", "No LinFBB either: /srv/none/fbb.conf (named by FBBCONF) not found"},
+  };
   for (const char* fbb : {static_cast<const char*>(nullptr), ""}) {
-    SCOPED_TRACE(fbb == nullptr ? "unset" : "empty");
-    EnvSetting setting("FBB", fbb);
-    test::LinesReport report;
-    BbsConfig config;
-    const std::optional<BbsFailure> failure = ReadBbsConfig(report, dos_, config);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->status, 1);
-    EXPECT_EQ(failure->run_time_error, DosError::kNone);
-    EXPECT_EQ(report.lines(),
-              (std::vector<std::string>{
-                  "", "Error! FBB enviroment variable not set. See the .DOC-file", ""}));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(fbb == nullptr ? "FBB unset" : "FBB empty") + ", FBBCONF " +
+                   (c.fbbconf == nullptr ? "unset" : c.fbbconf));
+      EnvSetting fbb_setting("FBB", fbb);
+      EnvSetting conf_setting("FBBCONF", c.fbbconf);
+      test::LinesReport report;
+      BbsConfig config;
+      const std::optional<BbsFailure> failure = ReadBbsConfig(report, dos_, config);
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(failure->status, 1);
+      EXPECT_EQ(failure->run_time_error, DosError::kNone);
+      EXPECT_EQ(report.lines(),
+                (std::vector<std::string>{
+                    "", "Error! FBB enviroment variable not set. See the .DOC-file", c.said, ""}));
+    }
   }
 }
 

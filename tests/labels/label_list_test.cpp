@@ -82,6 +82,43 @@ TEST(LabelListTest, InsertLinksBeforeTheNodeOrAtTheEndAndLeavesTheCursor) {
   EXPECT_EQ(FieldText(labels.journal()[2].record.label), "a");
 }
 
+// InsertInPathOrder gives the list and the journal that appending the
+// record at the end and sorting give, from wherever the cursor stands.
+TEST(LabelListTest, InsertInPathOrderPlacesTheRecordAsAppendingAndSortingWould) {
+  const std::vector<std::string> paths = {"C:\\B", "C:\\D", "C:\\D", "C:\\F"};
+  for (const char* added : {"C:\\A", "C:\\B", "C:\\C", "C:\\D", "C:\\DD", "C:\\F", "C:\\G"}) {
+    for (std::size_t cursor = 0; cursor < paths.size(); ++cursor) {
+      SCOPED_TRACE(std::string(added) + " from node " + std::to_string(cursor));
+      LabelList appended;
+      Fill(appended, paths);
+      appended.Insert(nullptr, MakeRecord(added, "new"));
+      appended.SortByPath();
+
+      LabelList placed;
+      Fill(placed, paths);
+      placed.set_cursor(NodesOf(placed)[cursor]);
+      LabelNode* node = placed.InsertInPathOrder(MakeRecord(added, "new"));
+      EXPECT_EQ(LabelOf(node), "new");
+      EXPECT_TRUE(placed.sorted());
+      EXPECT_EQ(PathsOf(placed), PathsOf(appended));
+      const std::vector<LabelNode*> nodes = NodesOf(placed);
+      const std::vector<LabelNode*> sorted_nodes = NodesOf(appended);
+      ASSERT_EQ(nodes.size(), sorted_nodes.size());
+      for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(LabelOf(nodes[i]), LabelOf(sorted_nodes[i]));
+      }
+      for (std::size_t i = 1; i < nodes.size(); ++i) EXPECT_EQ(nodes[i]->previous, nodes[i - 1]);
+      placed.LabelCursorLast();
+      EXPECT_EQ(placed.cursor(), nodes.back());
+      ASSERT_EQ(placed.journal().size(), 1u);
+      ASSERT_EQ(appended.journal().size(), 1u);
+      EXPECT_EQ(placed.journal()[0].path, appended.journal()[0].path);
+      EXPECT_EQ(placed.journal()[0].occurrence, appended.journal()[0].occurrence);
+      EXPECT_EQ(placed.journal()[0].occurrence_after, appended.journal()[0].occurrence_after);
+    }
+  }
+}
+
 TEST(LabelListTest, RemoveMovesTheCursorToThePreviousNodeElseTheNext) {
   LabelList labels;
   Fill(labels, {"C:\\A", "C:\\B", "C:\\C"});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "labels/file_labels.h"
 #include "labels/label_file.h"
 #include "labels/label_list.h"
 #include "labels/record_codec.h"
@@ -25,6 +26,9 @@ using test::LinFbbRecordsOf;
 constexpr std::array<char, 24> kFreeBytes = {'B', 'B', 'S', '\x01', '\0', '\xFF', 'z'};
 
 std::string Zeros(std::size_t count) { return std::string(count, '\0'); }
+
+// LinFBB's record size on this computer.
+constexpr std::size_t kHostSize = sizeof(long) == 4 ? 160 : 168;
 
 TEST(DetectLinFbbLayoutTest, TellsTheRecordSizeFromTheFileAndRefusesOtherLayouts) {
   const std::string r168 = LinFbbRecordBytes(168, "C:\\yapp\\keps.zip", "Keplerian elements");
@@ -140,8 +144,38 @@ TEST_F(LinFbbLabelFileTest, AFileOfAnotherLayoutIsRefusedAndLeftAsItIs) {
   }
 }
 
-TEST_F(LinFbbLabelFileTest, AMissingFileIsReportedAsAMissingYapplblSys) {
+TEST_F(LinFbbLabelFileTest, AMissingFileIsAnEmptyListThatTheFirstSaveMakesInTheHostsLayout) {
   std::remove(bbs_.LabelFilePath().c_str());
+  bbs_.WriteYappFile("keps.zip", "k");
+  Load();
+  EXPECT_TRUE(labels_.empty());
+  EXPECT_FALSE(labels_.loaded().existed);
+  AddLabelOfFile(labels_, "C:\\YAPP\\KEPS.ZIP", "Keps");
+  ASSERT_EQ(Save(), SaveResult::kSaved);
+  const std::string saved = bbs_.ReadLabelFile();
+  ASSERT_EQ(saved.size(), kHostSize);
+  EXPECT_EQ(LinFbbRecordsOf(saved, kHostSize)[0].path, "C:\\\\yapp\\keps.zip");
+}
+
+TEST_F(LinFbbLabelFileTest, AFileThatLinFbbMakesDuringTheRunIsMergedWith) {
+  std::remove(bbs_.LabelFilePath().c_str());
+  bbs_.WriteYappFile("keps.zip", "k");
+  bbs_.WriteYappFile("put.txt", "p");
+  Load();
+  AddLabelOfFile(labels_, "C:\\YAPP\\KEPS.ZIP", "Keps");
+  const std::string put =
+      LinFbbRecordBytes(kHostSize, "C:\\\\yapp\\put.txt", "Put", "G4XYZ", 101, 5);
+  bbs_.WriteLabelFile(put);  // LinFBB's first label
+  ASSERT_EQ(Save(), SaveResult::kMerged);
+  const std::vector<test::LinFbbRecordFields> saved =
+      LinFbbRecordsOf(bbs_.ReadLabelFile(), kHostSize);
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].label, "Keps");
+  EXPECT_EQ(saved[1].label, "Put");
+}
+
+TEST_F(LinFbbLabelFileTest, AMissingFileInAMissingDirectoryIsReportedAsAMissingYapplblSys) {
+  spec_ = test::YapplblDatAt(bbs_.DataDir() + "/gone/yapplbl.dat", "F6XYZ");
   screen_.PushKeys({CharKey('x')});
   EXPECT_EXIT(Load(), testing::ExitedWithCode(1),
               "window: Could not open yapplbl.dat - Press any key to exit\nline: \\[\\]");
@@ -169,7 +203,8 @@ TEST_F(LinFbbLabelFileTest, NewCopiedAndMovedRecordsAreMadeAsLinFbbMakesThem) {
 
   const std::vector<test::LinFbbRecordFields> saved = LinFbbRecordsOf(bbs_.ReadLabelFile(), 168);
   ASSERT_EQ(saved.size(), 2u);
-  EXPECT_EQ(saved[0].path, "C:\\yapp\\keps.zip");
+  // New and moved records in the file server's spelling, the names the host's.
+  EXPECT_EQ(saved[0].path, "C:\\\\yapp\\keps.zip");
   EXPECT_EQ(saved[0].label, "Keplerian elements");
   EXPECT_EQ(saved[0].owner, "F6XYZ");
   EXPECT_EQ(saved[0].index, 0);
@@ -177,7 +212,7 @@ TEST_F(LinFbbLabelFileTest, NewCopiedAndMovedRecordsAreMadeAsLinFbbMakesThem) {
   EXPECT_LE(saved[0].date_creation, after);
   EXPECT_EQ(saved[0].free, Zeros(24));
   // The moved record keeps its owner, index, date and free bytes.
-  EXPECT_EQ(saved[1].path, "C:\\yapp\\Sub\\Moved.Txt");
+  EXPECT_EQ(saved[1].path, "C:\\\\yapp\\Sub\\Moved.Txt");
   EXPECT_EQ(saved[1].owner, "F1AAA");
   EXPECT_EQ(saved[1].index, 9);
   EXPECT_EQ(saved[1].date_creation, 1'000'000'000);

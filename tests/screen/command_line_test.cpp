@@ -29,8 +29,10 @@ TEST(CommandLineTest, HelpAndVersionAnswerInTheTerminalWithoutABbs) {
     PtyTerminal vt(VORRAND_BINARY, {"--help"}, NoBbs(tree));
     EXPECT_EQ(vt.WaitForExit(), 0);
     EXPECT_EQ(vt.Row(1).rfind("Usage: vorrand [--help | --version]", 0), 0u) << vt.ScreenText();
-    for (const char* text : {"FBB: ", "FBBCONF: LinFBB's fbb.conf, used when FBB is unset",
-                             "VORRAND_DRIVES: ", "man vorrand"}) {
+    for (const char* text :
+         {"FBB: ", "FBBCONF: LinFBB's fbb.conf, used when FBB is unset",
+          "with neither, vorrand ends with status 1", "and says where it looked for fbb.conf",
+          "VORRAND_DRIVES: ", "man vorrand"}) {
       EXPECT_NE(vt.ScreenText().find(text), std::string::npos) << text;
     }
     EXPECT_EQ(vt.Output().find("Wait...."), std::string::npos);

@@ -37,19 +37,20 @@ std::string ModifiedTime(const std::string& host_path) {
   return std::to_string(facts.st_mtim.tv_sec) + "." + std::to_string(facts.st_mtim.tv_nsec);
 }
 
-TEST(StartUpTest, MissingFbbVariableIsReportedAndEndsWithStatus1) {
+TEST(StartUpTest, MissingFbbVariableIsReportedWithWhereFbbConfWasLookedForAndEndsWithStatus1) {
   // "FBB=" with nothing after it removes the variable from the environment;
   // FBBCONF names no file, so that LinFBB's configuration is not found either.
   BbsFixture bbs;
   PtyOptions options;
   options.cwd = bbs.tree().root();
-  options.env = {"FBB=", "FBBCONF=" + bbs.tree().Path("none/fbb.conf"),
+  options.env = {"FBB=", "FBBCONF=/nonexistent-vorrand/fbb.conf",
                  "VORRAND_DRIVES=C=" + bbs.tree().root()};
   PtyTerminal vt(VORRAND_BINARY, {}, options);
   ASSERT_EQ(vt.WaitForExit(), 1);
   EXPECT_EQ(ShownLines(vt),
             (std::vector<std::string>{
-                "", "Wait....", "", "Error! FBB enviroment variable not set. See the .DOC-file"}));
+                "", "Wait....", "", "Error! FBB enviroment variable not set. See the .DOC-file",
+                "No LinFBB either: /nonexistent-vorrand/fbb.conf (named by FBBCONF) not found"}));
 }
 
 TEST(StartUpTest, MalformedDriveMapIsReportedAndEndsWithStatus1) {

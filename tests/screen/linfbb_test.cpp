@@ -56,21 +56,28 @@ TEST(LinFbbScreenTest, ShowsLinFbbsLabelsAndSavesAnEditAndANewLabelInItsLayout) 
   EXPECT_EQ(vt->WaitForExit(30000), 0);
   const std::int64_t after = std::time(nullptr);
 
-  // Compacted and sorted; the label of a file that is gone stays.
+  // Compacted and sorted; the label of a file that is gone stays. The edited
+  // record keeps its bytes but for the label; as LinFBB's file server lists
+  // no record of that plain spelling, one in its spelling is added.
   const std::string saved = bbs.ReadLabelFile();
-  ASSERT_EQ(saved.size(), 3 * kRecordSize);
+  ASSERT_EQ(saved.size(), 4 * kRecordSize);
   EXPECT_EQ(saved.substr(0, kRecordSize), gone);
   EXPECT_EQ(saved.substr(kRecordSize, kRecordSize),
             LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps of today", "F6FBB", 1234,
                               1'600'000'000, free));
   const std::vector<LinFbbRecordFields> records = LinFbbRecordsOf(saved, kRecordSize);
-  EXPECT_EQ(records[2].path, "C:\\yapp\\Orbit.txt");  // the file's host spelling
-  EXPECT_EQ(records[2].label, "Orbit data");
-  EXPECT_EQ(records[2].owner, "F6XYZ");
-  EXPECT_EQ(records[2].index, 0);
-  EXPECT_GE(records[2].date_creation, before);
-  EXPECT_LE(records[2].date_creation, after);
-  EXPECT_EQ(records[2].free, std::string(24, '\0'));
+  EXPECT_EQ(records[2].path, "C:\\\\yapp\\keps.zip");
+  EXPECT_EQ(records[2].label, "Keps of today");
+  // The file server's spelling of the file's host spelling.
+  EXPECT_EQ(records[3].path, "C:\\\\yapp\\Orbit.txt");
+  EXPECT_EQ(records[3].label, "Orbit data");
+  for (const LinFbbRecordFields* made : {&records[2], &records[3]}) {
+    EXPECT_EQ(made->owner, "F6XYZ");
+    EXPECT_EQ(made->index, 0);
+    EXPECT_GE(made->date_creation, before);
+    EXPECT_LE(made->date_creation, after);
+    EXPECT_EQ(made->free, std::string(24, '\0'));
+  }
 }
 
 // The name the host gives the only file of `host_dir`.
@@ -121,8 +128,9 @@ TEST(LinFbbScreenTest, CopiesMovesAndTouchesKeepTheRecordsInLinFbbsLayout) {
 
   const std::vector<LinFbbRecordFields> records = LinFbbRecordsOf(bbs.ReadLabelFile(), kRecordSize);
   ASSERT_EQ(records.size(), 3u);
-  // The copy: a record of its own, named as the host spells the new file.
-  EXPECT_EQ(records[0].path, "C:\\yapp\\Copies\\" + OnlyFileIn(bbs.YappDir() + "/Copies"));
+  // The copy: a record of its own, named as the host spells the new file, in
+  // the file server's spelling.
+  EXPECT_EQ(records[0].path, "C:\\\\yapp\\Copies\\" + OnlyFileIn(bbs.YappDir() + "/Copies"));
   EXPECT_EQ(records[0].label, "Keps");
   EXPECT_EQ(records[0].owner, "F6XYZ");
   EXPECT_EQ(records[0].index, 0);
@@ -136,7 +144,7 @@ TEST(LinFbbScreenTest, CopiesMovesAndTouchesKeepTheRecordsInLinFbbsLayout) {
   EXPECT_LE(records[1].date_creation, after);
   EXPECT_EQ(records[1].free, std::string(free.begin(), free.end()));
   // The moved one keeps all but its path.
-  EXPECT_EQ(records[2].path, "C:\\yapp\\Moved\\" + OnlyFileIn(bbs.YappDir() + "/Moved"));
+  EXPECT_EQ(records[2].path, "C:\\\\yapp\\Moved\\" + OnlyFileIn(bbs.YappDir() + "/Moved"));
   EXPECT_EQ(records[2].owner, "F1AAA");
   EXPECT_EQ(records[2].index, 66);
   EXPECT_EQ(records[2].date_creation, 1'400'000'000);

@@ -129,7 +129,8 @@ TEST_F(RecoveryTest, ARunWithoutChangesLeavesNoRecoveryFile) {
 
 TEST(LinFbbRecoveryTest, KeepsTheChangesBesideYapplblDatAndSavesThemInItsLayout) {
   constexpr std::size_t kRecordSize = sizeof(long) == 4 ? 160 : 168;
-  LinFbbFixture bbs(LinFbbRecordBytes(kRecordSize, "C:\\yapp\\keps.zip", "Keps", "F6FBB", 7));
+  // As LinFBB's file server writes it: an edit changes it alone.
+  LinFbbFixture bbs(LinFbbRecordBytes(kRecordSize, "C:\\\\yapp\\keps.zip", "Keps", "F6FBB", 7));
   bbs.WriteYappFile("keps.zip", "keps");
   const std::string recovery = bbs.LabelFilePath() + ".vorrand-recovery";
   {
@@ -221,10 +222,11 @@ TEST(LinFbbRecoveryTest, ReplaysCopiesMovesTouchesAndNewLabelsInLinFbbsLayout) {
     std::int64_t index;
     bool made_in_the_run;  // date_creation of the run, else 1'400'000'000
   } expected[] = {
-      {"C:\\yapp\\Copies\\keps.zip", "Keps", "F6XYZ", 0, true},
+      // Made and moved records in the file server's spelling.
+      {"C:\\\\yapp\\Copies\\keps.zip", "Keps", "F6XYZ", 0, true},
       {"C:\\yapp\\keps.zip", "Keps", "F6FBB", 55, true},
-      {"C:\\yapp\\Moved\\orbit.txt", "Orbit", "F1AAA", 66, false},
-      {"C:\\yapp\\notes.txt", "Notes", "F6XYZ", 0, true},
+      {"C:\\\\yapp\\Moved\\orbit.txt", "Orbit", "F1AAA", 66, false},
+      {"C:\\\\yapp\\notes.txt", "Notes", "F6XYZ", 0, true},
   };
   for (std::size_t i = 0; i < saved.size(); ++i) {
     SCOPED_TRACE(expected[i].path);
