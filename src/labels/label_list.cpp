@@ -28,63 +28,118 @@ int ComparePathFields(const LabelRecord& a, const LabelRecord& b) {
   return ComparePaths(FieldView(a.path), FieldView(b.path));
 }
 
-// A record's place in the sort: 32 Path bytes from some depth as four
-// numbers that order as the bytes do (zeros past the end of the text), and
-// the record's position in the list, which orders records of equal paths as
-// exchanging neighbours leaves them.
-constexpr std::size_t kKeyBytes = 32;
+// A record's place in the sort: 28 Path bytes from some depth (zeros past
+// the end of the text) and the record's position in the list, which orders
+// records of equal paths as exchanging neighbours leaves them, held as four
+// numbers that order as the bytes and then the position do: three of 8
+// bytes, and the last 4 bytes above the position. 32 bytes a record, as
+// few as hold them.
+constexpr std::size_t kKeyBytes = 28;
 struct SortKey {
-  std::array<std::uint64_t, kKeyBytes / 8> words;
-  std::uint32_t index;
+  std::array<std::uint64_t, 4> words;
+
+  std::uint32_t index() const { return static_cast<std::uint32_t>(words[3]); }
+  // Whether the Path bytes held are those `other` holds.
+  bool SameBytes(const SortKey& other) const {
+    return words[0] == other.words[0] && words[1] == other.words[1] && words[2] == other.words[2] &&
+           (words[3] >> 32) == (other.words[3] >> 32);
+  }
+  // Whether the Path bytes held come before those `other` holds.
+  bool BytesBefore(const SortKey& other) const {
+    for (std::size_t w = 0; w < 3; ++w) {
+      if (words[w] != other.words[w]) return words[w] < other.words[w];
+    }
+    return (words[3] >> 32) < (other.words[3] >> 32);
+  }
 };
 
-// Loads into `key` the 32 Path bytes of `record` from `depth` on, for a
-// Path text of `length` bytes.
-void LoadKey(SortKey& key, const LabelRecord& record, std::size_t length, std::size_t depth) {
-  for (std::size_t w = 0; w < key.words.size(); ++w) {
-    const std::size_t at = depth + 8 * w;
-    std::uint64_t word = 0;
-    if (at + 8 <= length) {
-      std::memcpy(&word, record.path.data() + at, 8);
-      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    } else {
-      for (std::size_t b = at; b < at + 8; ++b) {
-        word = word << 8 | (b < length ? static_cast<unsigned char>(record.path[b]) : 0u);
-      }
-    }
-    key.words[w] = word;
+static_assert(sizeof(SortKey) == 32);
+
+// The `count` (at most 8) Path bytes of `record` at `at` as a number that
+// orders as they do, for a Path text of `length` bytes.
+std::uint64_t WordAt(const LabelRecord& record, std::size_t length, std::size_t at,
+                     std::size_t count) {
+  std::uint64_t word = 0;
+  if (count == 8 && at + 8 <= length) {
+    std::memcpy(&word, record.path.data() + at, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
   }
+  for (std::size_t b = at; b < at + count; ++b) {
+    word = word << 8 | (b < length ? static_cast<unsigned char>(record.path[b]) : 0u);
+  }
+  return word;
+}
+
+// Loads into `key` the 28 Path bytes of `record` from `depth` on, for a
+// Path text of `length` bytes, and the position `index`.
+void LoadKey(SortKey& key, const LabelRecord& record, std::size_t length, std::size_t depth,
+             std::uint32_t index) {
+  for (std::size_t w = 0; w < 3; ++w) key.words[w] = WordAt(record, length, depth + 8 * w, 8);
+  key.words[3] = WordAt(record, length, depth + 24, 4) << 32 | index;
 }
 
 void LoadKey(SortKey& key, const LabelRecord& record, std::size_t depth) {
-  LoadKey(key, record, FieldView(record.path).size(), depth);
+  LoadKey(key, record, FieldView(record.path).size(), depth, key.index());
 }
 
 // Sorts `keys` by the Path bytes from `depth` on, then by position: by the
-// 32 bytes held in the keys, and within each run of keys whose 32 bytes are
-// equal, by the next 32 loaded into them. Only the records whose paths
+// 28 bytes held in the keys, and within each run of keys whose 28 bytes are
+// equal, by the next 28 loaded into them. Only the records whose paths
 // share a beginning are visited again, and only for as far as they do.
-void SortKeysFrom(std::span<SortKey> keys, const std::vector<LabelNode*>& nodes,
-                  std::size_t depth) {
+template <typename Nodes>
+void SortKeysFrom(std::span<SortKey> keys, const Nodes& nodes, std::size_t depth) {
   std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
     for (std::size_t w = 0; w < a.words.size(); ++w) {
       if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
     }
-    return a.index < b.index;
+    return false;
   });
   const std::size_t next_depth = depth + kKeyBytes;
   if (next_depth >= kPathFieldSize) return;
   for (std::size_t run = 0; run < keys.size();) {
     std::size_t end = run + 1;
-    while (end < keys.size() && keys[end].words == keys[run].words) ++end;
+    while (end < keys.size() && keys[end].SameBytes(keys[run])) ++end;
     if (end - run > 1) {
       const std::span<SortKey> equal = keys.subspan(run, end - run);
-      for (SortKey& key : equal) LoadKey(key, nodes[key.index]->record, next_depth);
+      for (SortKey& key : equal) LoadKey(key, nodes[key.index()]->record, next_depth);
       SortKeysFrom(equal, nodes, next_depth);
     }
     run = end;
   }
 }
+
+// The nodes of a list by their place in it: where the list holds every
+// node of its pool in the order the pool made them (as a loaded list does),
+// the pool finds them; else a table of them is kept.
+class NodesByPlace {
+ public:
+  explicit NodesByPlace(const LabelNodePool& pool) : pool_(pool) {}
+  // Notes the node at the next place, in list order.
+  void Add(LabelNode* node) {
+    if (in_pool_order_ && (count_ >= pool_.made() || node != pool_.At(count_))) {
+      in_pool_order_ = false;
+      table_.reserve(pool_.live());
+      for (std::size_t i = 0; i < count_; ++i) table_.push_back(pool_.At(i));
+    }
+    if (!in_pool_order_) table_.push_back(node);
+    ++count_;
+  }
+  std::size_t size() const { return count_; }
+  LabelNode* operator[](std::size_t place) const {
+    return in_pool_order_ ? pool_.At(place) : table_[place];
+  }
+  // Asks the memory for where the node of `place` is noted, ahead of need.
+  void Prefetch(std::size_t place) const {
+    if (!in_pool_order_) __builtin_prefetch(&table_[place]);
+  }
+
+ private:
+  const LabelNodePool& pool_;
+  bool in_pool_order_ = true;
+  std::size_t count_ = 0;
+  std::vector<LabelNode*> table_;
+};
 
 }  // namespace
 
@@ -109,6 +164,14 @@ LabelNode* LabelNodePool::New(const LabelRecord& record) {
     used_in_last_ = 0;
   }
   return ::new (blocks_.back().get() + used_in_last_++) LabelNode{nullptr, nullptr, record};
+}
+
+std::size_t LabelNodePool::made() const {
+  return blocks_.empty() ? 0 : (blocks_.size() - 1) * kNodesPerBlock + used_in_last_;
+}
+
+LabelNode* LabelNodePool::At(std::size_t index) const {
+  return blocks_[index / kNodesPerBlock].get() + index % kNodesPerBlock;
 }
 
 void LabelNodePool::Release(LabelNode* node) {
@@ -311,9 +374,8 @@ void LabelList::FreeLabelList() {
 void LabelList::SortByPath() {
   // One walk collects the nodes, sees whether they are in order already and
   // takes each record's first key while the record is at hand.
-  std::vector<LabelNode*> nodes;
+  NodesByPlace nodes(pool_);
   std::vector<SortKey> keys;
-  nodes.reserve(pool_.live());
   keys.reserve(pool_.live());
   bool in_order = true;
   const LabelNode* previous = nullptr;
@@ -321,15 +383,14 @@ void LabelList::SortByPath() {
   for (LabelNode* node = First(); node != nullptr; node = node->next) {
     const std::size_t length = FieldView(node->record.path).size();
     SortKey& key = keys.emplace_back();
-    LoadKey(key, node->record, length, 0);
-    key.index = static_cast<std::uint32_t>(nodes.size());
-    nodes.push_back(node);
+    LoadKey(key, node->record, length, 0, static_cast<std::uint32_t>(nodes.size()));
+    nodes.Add(node);
     if (in_order && previous != nullptr) {
       // The keys decide unless they are equal; equal keys of paths no
       // longer than a key are equal paths.
-      const auto& before = keys[keys.size() - 2].words;
-      if (before != key.words) {
-        in_order = before < key.words;
+      const SortKey& before = keys[keys.size() - 2];
+      if (!before.SameBytes(key)) {
+        in_order = before.BytesBefore(key);
       } else if (length > kKeyBytes || previous_length > kKeyBytes) {
         in_order = ComparePathFields(previous->record, node->record) <= 0;
       }
@@ -347,7 +408,7 @@ void LabelList::SortByPath() {
     // The records of a large list lie far apart in memory, so each step
     // asks for the record a few positions ahead will take.
     std::vector<std::uint32_t> source(count);
-    for (std::size_t k = 0; k < count; ++k) source[k] = keys[k].index;
+    for (std::size_t k = 0; k < count; ++k) source[k] = keys[k].index();
     keys = std::vector<SortKey>();
     std::vector<std::uint32_t> where(count), standing(count);
     for (std::size_t i = 0; i < count; ++i) where[i] = standing[i] = static_cast<std::uint32_t>(i);
@@ -361,7 +422,7 @@ void LabelList::SortByPath() {
       }
       if (k + 2 * kAhead < count) {
         const std::uint32_t q = where[source[k + 2 * kAhead]];
-        __builtin_prefetch(&nodes[q]);
+        nodes.Prefetch(q);
         __builtin_prefetch(&standing[q], 1);
       }
       if (k + kAhead < count) __builtin_prefetch(&nodes[where[source[k + kAhead]]]->record);

@@ -64,6 +64,10 @@ class LabelNodePool {
   void ReleaseAll();
   // The number of nodes in use.
   std::size_t live() const { return live_; }
+  // The number of nodes made in the blocks so far, and the `index`-th of
+  // them (index below made()), in the order they were first handed out.
+  std::size_t made() const;
+  LabelNode* At(std::size_t index) const;
 
  private:
   // A block's memory is taken raw and each node is made in it when first

@@ -195,6 +195,36 @@ TEST(BatchLabelLinFbbTest, ReadsAndWritesYapplblDat) {
   EXPECT_EQ(LinFbbRecordsOf(bbs.ReadLabelFile(), 168).size(), 1u);
 }
 
+TEST(BatchLabelLinFbbTest, AnInteractiveRunKeepsTheBatchLabelAtItsSave) {
+  LinFbbFixture bbs(
+      LinFbbRecordBytes(168, "C:\\\\yapp\\keps.zip", "Keps", "F6XYZ", 12, 1700000000));
+  bbs.WriteYappFile("keps.zip", "K");
+  bbs.WriteYappFile("prop.txt", "P");
+  std::unique_ptr<PtyTerminal> vt = bbs.Start();
+  ASSERT_TRUE(vt->WaitForText("PROP.TXT"));
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
+  // Rows ".", "..", KEPS.ZIP, PROP.TXT: the sysop relabels KEPS.ZIP.
+  vt->SendKeys({"Down", "Down", "F2", "Alt-D"});
+  vt->SendText("By the sysop");
+  vt->SendKeys({"Enter"});
+  EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
+
+  const BatchRun run = RunVorrandBatch({"label", bbs.YappDir() + "/prop.txt", "By the script"},
+                                       bbs.Env(), bbs.tree().root());
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  vt->SendKeys({"F10"});
+  ASSERT_TRUE(vt->WaitForText("update yapplbl.dat ? [Y/N]:"));
+  vt->SendKeys({"y"});
+  EXPECT_TRUE(vt->WaitForText("yapplbl.dat was changed by another program - changes merged"));
+  ASSERT_EQ(vt->WaitForExit(), 0);
+  const std::vector<LinFbbRecordFields> records = LinFbbRecordsOf(bbs.ReadLabelFile(), 168);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].label, "By the sysop");
+  EXPECT_EQ(records[0].index, 12);
+  EXPECT_EQ(records[1].label, "By the script");
+}
+
 // A file that LinFBB labelled twice, through its file server's PUT and its
 // YL, in their two spellings: all its records are the file's.
 TEST(BatchLabelLinFbbTest, SetsAndDeletesEveryRecordOfAFile) {

@@ -283,7 +283,15 @@ TEST(SortLabelListTest, GivesExactlyThePassExchangeResultOnRandomLists) {
                        {static_cast<char>(id), static_cast<char>(id >> 8), 'x', 'y'}));
       }
       LabelList labels;
-      for (const LabelRecord& record : records) labels.AppendLoaded(record);
+      if (round < 3) {
+        for (const LabelRecord& record : records) labels.AppendLoaded(record);
+      } else {
+        // The same list with its nodes made in the other order.
+        for (std::size_t i = size; i-- > 0;) {
+          labels.LabelCursorFirst();
+          labels.Insert(labels.cursor(), records[i]);
+        }
+      }
       const std::vector<LabelNode*> nodes_before = NodesOf(labels);
       test::MemoryScreen screen;
 

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/batch_run.h"
 #include "support/linfbb_fixture.h"
 #include "support/pty_terminal.h"
 #include "support/xfbbd_peer.h"
@@ -425,6 +426,60 @@ TEST(XfbbdLabelsTest, XfbbdDropsTheRecordsOfMissingFilesAtItsStartAndKeepsTheFil
   TelnetUser user(xfbbd.ConnectTelnet());  // xfbbd listens once it has set up
   ASSERT_TRUE(LogIn(user, "G4XYZ")) << xfbbd.LogStart();
   EXPECT_EQ(bbs.ReadLabelFile(), kept + yapp_kept + free_record + free_record);
+}
+
+// The batch command beside a running xfbbd: what `vorrand label` sets,
+// LinFBB's LIST and YI show; a file LinFBB labelled through PUT and YL gets
+// the text in both records, none more; `--delete` leaves no record.
+TEST(XfbbdLabelsTest, TheBatchLabelCommandAndLinFbbShowEachOthersLabels) {
+  if (const std::optional<std::string> why = WhyNoXfbbd()) GTEST_SKIP() << *why;
+
+  LinFbbFixture bbs;
+  MakeXfbbdTree(bbs);
+  fs::remove(bbs.LabelFilePath());
+  bbs.WriteYappFile("script.txt", "from a script");
+  const std::string yapp = "C:\\yapp";
+  Xfbbd xfbbd(bbs);
+  // The user stays logged in while the script runs (the BBS has one channel).
+  TelnetUser user(xfbbd.ConnectTelnet());
+  ASSERT_TRUE(LogIn(user, "G4XYZ")) << xfbbd.LogStart();
+  Ask(user, "D", DosPrompt("C:\\"));
+  Ask(user, "CD yapp", DosPrompt(yapp));
+  Put(user, yapp, "both.txt", "Put both");
+  Put(user, yapp, "put.txt", "Put only");
+  Ask(user, "EXIT", kBbsPrompt);
+  Yl(user, "both.txt", "Yl");
+  const auto label = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"label"};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunVorrandBatch(all, bbs.Env(), bbs.tree().root());
+  };
+  EXPECT_EQ(label({bbs.YappDir() + "/both.txt"}).out, "Yl\n");
+  EXPECT_EQ(label({"C:\\YAPP\\PUT.TXT"}).out, "Put only\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{bbs.YappDir() + "/script.txt", "By the script"},
+        std::vector<std::string>{"C:\\YAPP\\BOTH.TXT", "Both by the script"},
+        std::vector<std::string>{"--delete", bbs.YappDir() + "/put.txt"}}) {
+    const BatchRun run = label(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+  const std::vector<LinFbbRecordFields> records = LinFbbRecordsOf(bbs.ReadLabelFile(), kRecordSize);
+  EXPECT_EQ(RecordsNamed(records, "both.txt").size(), 2u) << "no record more for an edit";
+  EXPECT_TRUE(RecordsNamed(records, "put.txt").empty()) << "none left after a delete";
+  EXPECT_EQ(PathsOf(RecordsNamed(records, "script.txt")),
+            std::vector<std::string>{"C:\\\\yapp\\script.txt"});
+
+  Ask(user, "D", DosPrompt("C:\\"));
+  Ask(user, "CD yapp", DosPrompt(yapp));
+  const std::string list = Ask(user, "LIST", DosPrompt(yapp));
+  EXPECT_EQ(ListedLabel(list, "script.txt"), "By the script") << list;
+  EXPECT_EQ(ListedLabel(list, "both.txt"), "Both by the script") << list;
+  // The file stays, listed without a label.
+  EXPECT_EQ(ListedLabel(list, "put.txt"), "") << list;
+  Ask(user, "EXIT", kBbsPrompt);
+  const std::string yi = Ask(user, "YI", kBbsPrompt);
+  EXPECT_EQ(ListedLabel(yi, "both.txt"), "Both by the script") << yi;
+  user.Line("B");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/batch_run.h"
 #include "support/linfbb_fixture.h"
 #include "support/pty_terminal.h"
 
@@ -150,6 +151,47 @@ TEST(XfbbdPeerTest, FilesEveryPostedBlockAsAMessage) {
   // Nothing was held: a held message would lie in a .hld file.
   for (const fs::directory_entry& entry : fs::directory_iterator(tree.Path(XfbbdData("mail")))) {
     EXPECT_NE(entry.path().extension(), ".hld") << entry.path();
+  }
+}
+
+// `vorrand post` from a script: xfbbd files each part as F9's.
+TEST(XfbbdPeerTest, FilesEveryBlockThatTheBatchPostCommandPosts) {
+  if (const std::optional<std::string> why = WhyNoXfbbd()) GTEST_SKIP() << *why;
+  if (sizeof(long) != 8) GTEST_SKIP() << "DIRMES.SYS is read here in its layout for 8-byte longs";
+
+  LinFbbFixture bbs;
+  MakeXfbbdTree(bbs);
+  bbs.WriteYappFile("keps.zip", "PK keps");
+  TempTree& tree = bbs.tree();
+  tree.MakeDir("bin");
+  fs::create_symlink(VORRAND_PROGRAM_stand_in_encoder, tree.Path("bin/7plus"));
+  const std::string part1 = " go_7+. 001 of 002 keps.zip 0000012 0001 (7PLUS v2.2)\r\nKEPS ONE\r\n";
+  const std::string part2 = " go_7+. 002 of 002 keps.zip 0000012 0001 (7PLUS v2.2)\r\nKEPS TWO\r\n";
+  tree.Write("bin/encoder_out/P01", part1 + "/EX\r\n");
+  tree.Write("bin/encoder_out/P02", part2 + "/EX\r\n");
+  const BatchRun run =
+      RunVorrandBatch({"post", "--to", "ALL", "--type", "B", bbs.YappDir() + "/keps.zip"},
+                      bbs.Env({"PATH=" + tree.Path("bin") + ":/usr/bin:/bin"}), tree.root());
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const std::string dirmes = tree.Path(XfbbdData("dirmes.sys"));
+  {
+    Xfbbd xfbbd(bbs);
+    const auto deadline = std::chrono::steady_clock::now() + kImportWait;
+    while ((fs::exists(bbs.ImportPath()) || !fs::exists(dirmes)) &&
+           std::chrono::steady_clock::now() < deadline && xfbbd.Running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    xfbbd.Stop();
+  }
+  ASSERT_FALSE(fs::exists(bbs.ImportPath())) << "xfbbd did not import mail.in:\n" << LogStart(tree);
+  const std::vector<Message> messages = ReadDirmes(tree.Read(XfbbdData("dirmes.sys")));
+  ASSERT_EQ(messages.size(), 2u) << LogStart(tree);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    EXPECT_EQ(messages[i].type, 'B');
+    EXPECT_EQ(messages[i].sender, "F6XYZ");
+    EXPECT_EQ(messages[i].addressee, "ALL");
+    EXPECT_EQ(messages[i].title, i == 0 ? "KEPS.P01 [2 file(s)]" : "KEPS.P02 [2 file(s)]");
   }
 }
 
