@@ -4,8 +4,8 @@
 // a process held to the same CPUs. The built vorrand runs in a pseudo-
 // terminal of 80x25 on a BBS without labels, from its start to its complete
 // first screen. Several builds may be given: each round runs the floor and
-// then each build in turn (another first in each round), so that all meet the same load, and the figures
-// are the medians of the rounds. The machine's load is printed beside them.
+// then each build in turn (another first in each round), so that all meet the same load, and the
+// figures are the medians of the rounds. The machine's load is printed beside them.
 //
 // Also printed, for each CPU count: the floor program, which starts in the
 // same pseudo-terminal on the same CPUs, lists and stats the area on as many

@@ -9,8 +9,8 @@
 // - the peak resident memory of the whole run beside the label file's size.
 //
 // Several builds may be given: each round runs the floor and then each
-// build in turn (another first in each round), so that all meet the same load, and the figures are the
-// medians of the rounds. The machine's load is printed beside them.
+// build in turn (another first in each round), so that all meet the same load, and the figures are
+// the medians of the rounds. The machine's load is printed beside them.
 //
 // Usage: label_save_bench [path-to-vorrand...] [--records N...]
 //        (default: ../vorrand; 1000000 5000000)
