@@ -8,6 +8,7 @@
 
 #include "batch/batch_bbs.h"
 #include "batch/batch_commands.h"
+#include "dos/signals_held.h"
 #include "labels/label_list.h"
 #include "util/text.h"
 
@@ -119,6 +120,8 @@ int BatchCheck(LineScreen& screen, const CheckArgs& args) {
 
   int status = findings.empty() ? 0 : 1;
   if (args.prune && !gone.empty()) {
+    // A signal waits until the label file is saved or left as it was.
+    const SignalsHeld held;
     for (LabelNode* node : gone) labels.Remove(node);
     const SaveResult saved = SaveLabelFile(screen, dos, bbs.bbs.label_file, labels);
     if (saved == SaveResult::kSaved || saved == SaveResult::kMerged) {

@@ -8,6 +8,7 @@
 #include "batch/batch_bbs.h"
 #include "batch/batch_commands.h"
 #include "dos/cp437.h"
+#include "dos/signals_held.h"
 #include "labels/file_labels.h"
 #include "labels/label_list.h"
 
@@ -41,6 +42,8 @@ int BatchLabel(LineScreen& screen, const LabelArgs& args) {
     return 1;
   }
 
+  // A signal waits until the label file is saved or left as it was.
+  const SignalsHeld held;
   LabelList labels;
   LoadLabelFile(screen, *bbs.dos, bbs.bbs.label_file, labels);
   SortLabelList(screen, labels);

@@ -10,6 +10,7 @@
 #include "batch/batch_bbs.h"
 #include "batch/batch_commands.h"
 #include "dos/cp437.h"
+#include "dos/signals_held.h"
 #include "send/post_report.h"
 #include "send/send.h"
 
@@ -74,6 +75,9 @@ int BatchPost(LineScreen& screen, const PostArgs& args) {
       continue;
     }
     BatchPostReport report(screen);
+    // A signal waits until the file is posted or given up: the BBS's lock
+    // and the work directory never stay behind.
+    const SignalsHeld held;
     if (PostFile(report, *bbs.dos, bbs.bbs.post_target, options, place->name) ==
         PostResult::kPosted) {
       const std::size_t parts = report.parts();

@@ -255,7 +255,10 @@ class Dos {
   // Create for a copy of the file `model`: a last component that names
   // nothing yet is made in `model`'s host spelling when the two names are
   // the same but for case (a copy of "keps.zip" is "keps.zip" again, and
-  // shows the same DOS name as before).
+  // shows the same DOS name as before) or when it is `model`'s own DOS name,
+  // a tagged one too ("BAD?~6795.TXT" is made as the host name behind it).
+  // Such a name is the file's own and is never refused for holding "*" or
+  // "?".
   [[nodiscard]] DosResult<DosFile> CreateCopyOf(std::string_view path, std::string_view model);
   // Moves the file `source` to `target`, a name that does not exist yet, by
   // renaming it on the host, and sets its date and time to now, so that the
@@ -328,6 +331,19 @@ class Dos {
   static HostFilePath Beside(const HostFilePath& file, std::string_view suffix);
   static std::optional<HostFilePath> InStateDirectory(const HostFilePath& file,
                                                       std::string_view suffix);
+  // The same in the temporary directory: $TMPDIR (else /tmp), below
+  // "vorrand-" and the user's number, named as in the state directory.
+  static std::optional<HostFilePath> InTempDirectory(const HostFilePath& file,
+                                                     std::string_view suffix);
+  // The regular files of the directory that holds `start` whose names begin
+  // with `start`'s name, in byte order of their paths; none when the
+  // directory cannot be listed.
+  static std::vector<HostFilePath> FilesNamedFrom(const HostFilePath& start);
+  // Renames `from` to `to`, which must not exist (kFileExists when it
+  // does; another error as the host gives it).
+  [[nodiscard]] static DosError RenameAside(const HostFilePath& from, const HostFilePath& to);
+  // The number of this process, which no other running process has.
+  static int ProcessNumber();
   // Makes the missing directories above `file` (private to the user).
   [[nodiscard]] static DosError MakeDirectoriesFor(const HostFilePath& file);
   // The DOS path of the host directory `dir` on this map: the letter of the

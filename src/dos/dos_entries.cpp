@@ -46,11 +46,12 @@ DosResult<DosFile> Dos::Open(std::string_view path, bool write) {
 DosResult<DosFile> Dos::Create(std::string_view path) { return CreateCopyOf(path, {}); }
 
 DosResult<DosFile> Dos::CreateCopyOf(std::string_view path, std::string_view model) {
-  std::string spelling;
+  Impl::NameModel spelling;
   if (!model.empty()) {
     DosResult<Located> located = impl_->Locate(model, false);
     if (located.ok() && located.value.exists && !located.value.components.empty()) {
-      spelling = std::move(located.value.components.back().host);
+      Component& source = located.value.components.back();
+      spelling = {std::move(source.host), std::move(source.dos)};
     }
   }
   DosResult<std::string> host = impl_->LocateForWriting(path, spelling);
@@ -74,7 +75,9 @@ DosError Dos::MoveFile(std::string_view source, std::string_view target) {
       ::access(from_host.c_str(), W_OK) != 0) {
     return DosError::kAccessDenied;
   }
-  DosResult<Located> to = impl_->Locate(target, false, from.value.components.back().host);
+  const Component& source_name = from.value.components.back();
+  DosResult<Located> to =
+      impl_->Locate(target, false, Impl::NameModel{source_name.host, source_name.dos});
   if (!to.ok()) return to.error;
   if (const DosError error = to.value.CheckNewName(); error != DosError::kNone) return error;
   if (to.value.components.empty()) return DosError::kAccessDenied;

@@ -46,11 +46,15 @@ struct Located {
   std::vector<Component> components;  // host names filled in (DOS spelling when new)
   std::string host_path;
   bool exists = false;
+  // The last component is new and takes the host name of the file it is a
+  // copy of (NameModel): that name is the file's own, whatever it holds.
+  bool named_as_model = false;
 
-  // A new entry may not be named with the wildcards of a search: DOS refuses
-  // to create "*.TXT" with error 3.
+  // A new entry that the user names may not be named with the wildcards of
+  // a search: DOS refuses to create "*.TXT" with error 3. A copy or a move
+  // keeps its source's name, '*' and '?' included.
   DosError CheckNewName() const {
-    if (exists || components.empty()) return DosError::kNone;
+    if (exists || components.empty() || named_as_model) return DosError::kNone;
     const std::string& name = components.back().dos;
     return name.find_first_of("*?") == std::string::npos ? DosError::kNone
                                                          : DosError::kPathNotFound;
@@ -118,10 +122,19 @@ struct Dos::Impl {
   // time is its own change.
   void NoteEntry(const std::string& host_path, bool made) const;
 
-  // `new_host_name`, when given, is the host spelling the last component
-  // takes when it names nothing yet and is the same name but for case.
+  // The file whose host name a new last component takes: the source of a
+  // copy or a move, by its host name and the DOS name its directory shows.
+  struct NameModel {
+    std::string host;
+    std::string dos;
+  };
+
+  // `model`, when given, is the file whose host spelling the last component
+  // takes when it names nothing yet and is the same name as the model's but
+  // for case, or the model's own DOS name (a tagged "BAD?~6795.TXT" is made
+  // as the host name behind it).
   DosResult<Located> Locate(std::string_view path, bool exact_names,
-                            std::string_view new_host_name = {}) const;
+                            const NameModel& model = {}) const;
 
   // Enters the current directory of the current drive on the host.
   DosError FollowOnHost() const;
@@ -131,8 +144,7 @@ struct Dos::Impl {
   // The host path of a file to be written, created when it does not exist:
   // a new name without wildcards, not a drive's root, and an existing file
   // that may be written.
-  DosResult<std::string> LocateForWriting(std::string_view path,
-                                          std::string_view new_host_name = {}) const;
+  DosResult<std::string> LocateForWriting(std::string_view path, const NameModel& model = {}) const;
 
   // For opening an existing file: kAccessDenied for a directory, or for a
   // read-only file when writing is asked for.

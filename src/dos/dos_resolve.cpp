@@ -277,10 +277,9 @@ void Dos::Impl::NoteEntry(const std::string& host_path, bool made) const {
   Stamp(it->second, st);
 }
 
-// `new_host_name`, when given, is the host spelling the last component
-// takes when it names nothing yet and is the same name but for case.
 DosResult<Located> Dos::Impl::Locate(std::string_view path, bool exact_names,
-                                     std::string_view new_host_name) const {
+                                     const NameModel& model) const {
+  const std::string_view new_host_name = model.host;
   DosResult<ParsedPath> parsed = Parse(path);
   if (!parsed.ok()) return {{}, parsed.error};
   Located located;
@@ -306,8 +305,10 @@ DosResult<Located> Dos::Impl::Locate(std::string_view path, bool exact_names,
         return {{}, DosError::kPathNotFound};
       } else {
         const bool same_name =
-            !new_host_name.empty() && NameKey(new_host_name) == UpperDos(component.dos);
+            !new_host_name.empty() && (NameKey(new_host_name) == UpperDos(component.dos) ||
+                                       UpperDos(model.dos) == UpperDos(component.dos));
         component.host = same_name ? std::string(new_host_name) : Cp437ToUtf8(component.dos);
+        located.named_as_model = same_name;
         last_found = false;
       }
     }
@@ -342,11 +343,11 @@ DosResult<DosFile> Dos::Impl::OpenHost(const std::string& host, int flags, DosEr
 }
 
 // The host path of a file to be written, created when it does not exist:
-// a new name without wildcards, not a drive's root, and an existing file
-// that may be written.
+// a new name without wildcards (unless it is the model's), not a drive's
+// root, and an existing file that may be written.
 DosResult<std::string> Dos::Impl::LocateForWriting(std::string_view path,
-                                                   std::string_view new_host_name) const {
-  DosResult<Located> located = Locate(path, false, new_host_name);
+                                                   const NameModel& model) const {
+  DosResult<Located> located = Locate(path, false, model);
   if (!located.ok()) return {std::string(), located.error};
   if (const DosError error = located.value.CheckNewName(); error != DosError::kNone) {
     return {std::string(), error};

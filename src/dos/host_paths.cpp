@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -102,6 +103,49 @@ std::optional<HostFilePath> Dos::InStateDirectory(const HostFilePath& file,
   std::replace(name.begin(), name.end(), '/', '%');
   return HostFilePath{JoinHost(dir, name + Cp437ToUtf8(suffix))};
 }
+
+std::optional<HostFilePath> Dos::InTempDirectory(const HostFilePath& file,
+                                                 std::string_view suffix) {
+  const char* temp = std::getenv("TMPDIR");
+  const std::string base = temp != nullptr && temp[0] == '/' ? temp : "/tmp";
+  // A directory of the user's own: the temporary directory is shared.
+  const std::string dir = JoinHost(base, "vorrand-" + std::to_string(::getuid()));
+  std::string name = file.path;
+  std::replace(name.begin(), name.end(), '/', '%');
+  return HostFilePath{JoinHost(dir, name + Cp437ToUtf8(suffix))};
+}
+
+std::vector<HostFilePath> Dos::FilesNamedFrom(const HostFilePath& start) {
+  std::vector<HostFilePath> files;
+  const std::size_t slash = start.path.rfind('/');
+  if (slash == std::string::npos) return files;
+  const std::string dir = slash == 0 ? "/" : start.path.substr(0, slash);
+  const std::string_view prefix = std::string_view(start.path).substr(slash + 1);
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return files;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    std::string host = JoinHost(dir, std::string(name));
+    struct stat st;
+    if (::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      files.push_back(HostFilePath{std::move(host)});
+    }
+  }
+  ::closedir(listing);
+  std::sort(files.begin(), files.end(),
+            [](const HostFilePath& a, const HostFilePath& b) { return a.path < b.path; });
+  return files;
+}
+
+DosError Dos::RenameAside(const HostFilePath& from, const HostFilePath& to) {
+  if (::renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0) {
+    return ErrorFromErrno(errno, DosError::kAccessDenied);
+  }
+  return DosError::kNone;
+}
+
+int Dos::ProcessNumber() { return static_cast<int>(::getpid()); }
 
 DosError Dos::MakeDirectoriesFor(const HostFilePath& file) {
   const std::string& host = file.path;

@@ -125,6 +125,13 @@ void EndAfterSignal(int signal_number) {
   EndOnSignal(signal_number);
 }
 
+void EndAfterBreak(int status) {
+  g_end_deferred = 0;
+  std::function<void()> action = std::move(EndSignalAction());
+  if (action) action();
+  EndProgram(status);
+}
+
 void EndOutOfMemory() {
   // The heap is exhausted: nothing here may allocate.
   RestoreTerminal();

@@ -41,8 +41,8 @@ class EndGuard {
 // async-signal-safe calls only and runs no exit handlers.
 [[noreturn]] void EndOnSignal(int signal_number);
 
-// Sets what the program does before it ends on SIGTERM or SIGHUP (keep the
-// run's unsaved changes); an empty function: nothing. While an action is
+// Sets what the program does before it ends on Ctrl-C, SIGTERM or SIGHUP
+// (keep the run's unsaved changes); an empty function: nothing. While an action is
 // set, the handler of those signals only notes the signal, and the screen
 // kit's key waits, which notice it, call EndAfterSignal outside the handler,
 // where the action may allocate and write files. A second signal before
@@ -53,6 +53,9 @@ bool EndSignalsDeferred();
 // Runs the action (once) and the live EndGuards, then ends as EndOnSignal
 // does.
 [[noreturn]] void EndAfterSignal(int signal_number);
+// Ends the program on Ctrl-C, outside any signal handler: runs the action
+// (once), then ends as EndProgram(status) does.
+[[noreturn]] void EndAfterBreak(int status);
 
 // Ends the program with the message of an exhausted heap (status 203, as the
 // DOS run-time does); installed with std::set_new_handler by main.

@@ -49,8 +49,46 @@ struct Program {
   ViewState view;
   SendOptions send_options;
   HostFilePath label_host;  // the label file by its host path: its recovery file goes beside it
-  bool recovered = false;   // the changes of an earlier run were applied at start
+  // The recovery files of earlier runs whose changes were applied at start:
+  // they go once this run's changes are saved or kept.
+  std::vector<HostFilePath> recovered;
 };
+
+// The lines that tell where the run's unsaved label changes are kept, or
+// that no place could hold them and which were tried.
+std::vector<std::string> KeptLines(const RecoveryWrite& write) {
+  if (write.kept) {
+    return {"The label changes of this run are kept in " + Dos::ShownPath(*write.kept),
+            "and offered again at the next start."};
+  }
+  std::vector<std::string> lines = {
+      "The label changes of this run could not be kept: no recovery file could be written in"};
+  for (const HostFilePath& tried : write.tried) {
+    const std::string shown = Dos::ShownPath(tried);
+    lines.push_back("  " + shown.substr(0, shown.rfind('/') + 1));
+  }
+  return lines;
+}
+
+void WriteToStandardError(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::fprintf(stderr, "vorrand: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// Keeps the run's unsaved label changes in its recovery file; once they are
+// kept, the earlier runs' files whose changes they hold go. What happened,
+// nullopt when there was nothing to keep.
+std::optional<RecoveryWrite> KeepChanges(Program& program) {
+  if (program.labels.journal().empty()) {
+    // Saved: the earlier runs' changes went with the save.
+    RemoveRecoveryFiles(program.dos, program.recovered);
+    return std::nullopt;
+  }
+  RecoveryWrite write = WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(),
+                                          program.labels.codec());
+  if (write.kept) RemoveRecoveryFiles(program.dos, program.recovered);
+  return write;
+}
 
 // The directory a file-area value names: the value without its trailing
 // backslash, except at a drive's root ("C:\"), which is the root itself.
@@ -67,7 +105,7 @@ std::string AreaDirectory(std::string_view area) {
 void QuitProgram(Program& program) {
   Screen& screen = program.screen;
   int status = 0;
-  std::optional<HostFilePath> kept;
+  std::optional<RecoveryWrite> kept;
   if (program.view.dirty) {
     bool answer = false;
     const PromptColours colours{Colour{15, 4}, Colour{14, 4}};
@@ -82,13 +120,10 @@ void QuitProgram(Program& program) {
       DosError failure = DosError::kNone;
       (void)SaveLabelFile(screen, program.dos, program.bbs.label_file, program.labels, &failure);
       status = static_cast<int>(failure);
-      if (failure != DosError::kNone) {
-        kept = WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(),
-                                 program.labels.codec());
-      }
+      if (failure != DosError::kNone) kept = KeepChanges(program);
     }
-    // Saved, or let go by the user: the earlier run's changes are done with.
-    if (program.recovered && status == 0) RemoveRecoveryFiles(program.dos, program.label_host);
+    // Saved, or let go by the user: the earlier runs' changes are done with.
+    if (status == 0) RemoveRecoveryFiles(program.dos, program.recovered);
   }
   SetEndSignalAction(nullptr);
   program.labels.FreeLabelList();
@@ -105,9 +140,10 @@ void QuitProgram(Program& program) {
   screen.WriteLine("and the README that comes with Vorrand, which also says how to report a");
   screen.WriteLine("problem.");
   if (kept) {
+    const std::vector<std::string> lines = KeptLines(*kept);
     screen.WriteLine("");
-    screen.WriteLine("The label changes of this run are kept in " + Dos::ShownPath(*kept));
-    screen.WriteLine("and offered again at the next start.");
+    for (const std::string& line : lines) screen.WriteLine(line);
+    if (!kept->kept) WriteToStandardError(lines);
   }
   EndProgram(status);
 }
@@ -162,15 +198,15 @@ BrowserCommands MakeCommands(Program& program) {
   const DosResult<HostFilePath> host = label_file.file.HostFile(dos);
   if (!host.ok()) EndWithRunTimeError(host.error);
   program.label_host = host.value;
-  // From here on a hang-up or SIGTERM keeps the run's label changes.
+  // From here on Ctrl-C, a hang-up or SIGTERM keeps the run's label
+  // changes. The terminal may be gone: standard error says where.
   SetEndSignalAction([&program] {
-    (void)WriteRecoveryFile(program.dos, program.label_host, program.labels.journal(),
-                            program.labels.codec());
+    if (const std::optional<RecoveryWrite> kept = KeepChanges(program)) {
+      WriteToStandardError(KeptLines(*kept));
+    }
   });
-  if (OfferRecovery(screen, dos, program.label_host, program.labels) == RecoveryOffer::kApplied) {
-    program.view.dirty = true;
-    program.recovered = true;
-  }
+  OfferRecovery(screen, dos, program.label_host, program.labels, program.recovered);
+  if (!program.recovered.empty()) program.view.dirty = true;
   ScanDirectory(screen, dos, program.labels, program.view, program.list);
   DrawFixedScreen(screen);
   const BrowserCommands commands = MakeCommands(program);
@@ -222,7 +258,7 @@ int RunVorrand() {
   }
   Dos dos(bbs->drives);
 
-  Program program{*screen, dos, *bbs, {}, {}, {}, {}, {}, {}, false};
+  Program program{*screen, dos, *bbs, {}, {}, {}, {}, {}, {}, {}};
   MainFlow(program);
 }
 

@@ -408,10 +408,13 @@ class TerminalScreen final : public Screen {
 
   // A noted SIGTERM or SIGHUP ends the program here (EndAfterSignal).
   // Ctrl-C plays Ctrl-Break: the keys typed ahead go, the terminal is
-  // restored, "^C" ends the output and the program ends with 255.
+  // restored, "^C" ends the output and the program ends with 255 the way a
+  // hang-up does, keeping the run's unsaved changes (EndAfterBreak).
   void CheckBreak() {
     if (g_end_signal != 0) EndAfterSignal(g_end_signal);
     if (g_break_pressed == 0) return;
+    // What the end action writes must not come back here.
+    g_break_pressed = 0;
     pending_.clear();
     // Outside full-screen mode the terminal itself has echoed the "^C" of
     // a Ctrl-C typed on it when it echoes control characters.
@@ -426,9 +429,12 @@ class TerminalScreen final : public Screen {
     }
     output_.Leave();
     output_.WriteLast(echoed ? "" : "^C");
-    EndProgram(255);
+    EndAfterBreak(255);
   }
 
+  // A timed pause, a notice's hold or a progress notice's first show: a
+  // Ctrl-C typed before or during it ends the program here, so that a
+  // command of many files stops between two of them.
   void Wait(int ms) {
     if (!output_.full_screen()) {
       CheckBreak();
@@ -437,9 +443,12 @@ class TerminalScreen final : public Screen {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (int left = MsUntil(deadline); left > 0; left = MsUntil(deadline)) {
-      if (g_end_signal != 0) EndAfterSignal(g_end_signal);
+      CheckBreak();
       ReadInput(std::min(left, kPollMs));
     }
+    while (ReadInput(0)) {
+    }
+    CheckBreak();
   }
 
   static int MsUntil(std::chrono::steady_clock::time_point deadline) {

@@ -138,10 +138,13 @@ class ImportLock {
     return Outcome::kHeld;
   }
 
-  // Removes a lock older than an hour; true when it did.
+  // Removes a lock dated more than an hour away from now, either way: one
+  // dated ahead was made before the clock was set back. True when it did.
   bool RemoveStale() {
     const DosResult<FileFacts> facts = file_.Facts(dos_);
-    if (!facts.ok() || Dos::HostNowNs() - facts.value.modified_ns <= kStaleLockNs) return false;
+    if (!facts.ok()) return false;
+    const std::int64_t age_ns = Dos::HostNowNs() - facts.value.modified_ns;
+    if (age_ns <= kStaleLockNs && age_ns >= -kStaleLockNs) return false;
     return file_.Erase(dos_) == DosError::kNone;
   }
 
@@ -192,8 +195,8 @@ std::vector<std::string> OutputFiles(Dos& dos) {
 enum class Appended : std::uint8_t { kWritten, kTakenMeanwhile, kFailed };
 
 // Appends `blocks` to the mail-import file under its lock; each block shows
-// its progress notice. kWritten when every block was written and the import
-// path still names the file written once the lock is removed.
+// its progress notice. kWritten when every block was written and, with the
+// lock still held, the import path still names the file written.
 // kTakenMeanwhile when the blocks were written but the BBS, having read the
 // file to its end before the lock was taken, unlinked it meanwhile: what was
 // written went with it. kFailed after its notice (or, for a block that could
@@ -201,59 +204,56 @@ enum class Appended : std::uint8_t { kWritten, kTakenMeanwhile, kFailed };
 Appended AppendBlocks(PostReport& report, Dos& dos, const PostTarget& target,
                       const std::vector<OutputBlock>& blocks) {
   const FileRef& mail_import = target.import_file;
-  HostIdentity written;
-  {
-    ImportLock lock(dos, target.lock_file);
-    // Ctrl-C while the lock is awaited ends the program from inside the
-    // wait; the lock, once held, goes even then.
-    const EndGuard release_lock([&lock] { lock.Release(); });
-    switch (lock.Take(report)) {
-      case ImportLock::Outcome::kHeld:
-        break;
-      case ImportLock::Outcome::kLocked:
-        report.Failed("Mail-import file is locked - try again later");
-        return Appended::kFailed;
-      case ImportLock::Outcome::kCannotCreate:
-        // The lock lies beside the mail-import file: what keeps it from being
-        // made keeps the mail-import file from being made too.
-        report.Failed("Could not create: " + mail_import.Shown());
-        return Appended::kFailed;
-    }
-
-    DosResult<DosFile> mail = mail_import.AppendText(dos);
-    if (!mail.ok()) {
+  ImportLock lock(dos, target.lock_file);
+  // Ctrl-C while the lock is awaited ends the program from inside the
+  // wait; the lock, once held, goes even then.
+  const EndGuard release_lock([&lock] { lock.Release(); });
+  switch (lock.Take(report)) {
+    case ImportLock::Outcome::kHeld:
+      break;
+    case ImportLock::Outcome::kLocked:
+      report.Failed("Mail-import file is locked - try again later");
+      return Appended::kFailed;
+    case ImportLock::Outcome::kCannotCreate:
+      // The lock lies beside the mail-import file: what keeps it from being
+      // made keeps the mail-import file from being made too.
       report.Failed("Could not create: " + mail_import.Shown());
       return Appended::kFailed;
-    }
-    const DosResult<HostIdentity> identity = mail.value.Identity();
-    for (const OutputBlock& block : blocks) {
-      report.StepStarts("Moving " + block.output + " to mail-import file");
-      const DosResult<std::int64_t> block_start = mail.value.Position();
-      const DosError error = mail.value.Write(block.bytes);
-      report.StepEnds();
-      if (error != DosError::kNone) {
-        // A block cut off part way would run into the next one appended and
-        // spoil both messages for the BBS: it is taken back.
-        if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
-        report.Failed("Could not write: " + mail_import.Shown());
-        return Appended::kFailed;
-      }
-    }
-    if (mail.value.Close() != DosError::kNone) {
+  }
+
+  DosResult<DosFile> mail = mail_import.AppendText(dos);
+  if (!mail.ok()) {
+    report.Failed("Could not create: " + mail_import.Shown());
+    return Appended::kFailed;
+  }
+  const DosResult<HostIdentity> written = mail.value.Identity();
+  for (const OutputBlock& block : blocks) {
+    report.StepStarts("Moving " + block.output + " to mail-import file");
+    const DosResult<std::int64_t> block_start = mail.value.Position();
+    const DosError error = mail.value.Write(block.bytes);
+    report.StepEnds();
+    if (error != DosError::kNone) {
+      // A block cut off part way would run into the next one appended and
+      // spoil both messages for the BBS: it is taken back.
+      if (block_start.ok()) static_cast<void>(mail.value.Truncate(block_start.value));
       report.Failed("Could not write: " + mail_import.Shown());
       return Appended::kFailed;
     }
-    // Without the identity nothing can be told; the file is taken as kept.
-    if (!identity.ok()) return Appended::kWritten;
-    written = identity.value;
+  }
+  if (mail.value.Close() != DosError::kNone) {
+    report.Failed("Could not write: " + mail_import.Shown());
+    return Appended::kFailed;
   }
   // The BBS reads the file one message at a time, each under the lock, and
   // unlinks it at its end just after releasing the lock for the last time,
-  // without taking it again. A file gone this soon after the lock was removed
-  // went in that unlink, unread: reading blocks written under the lock would
-  // have needed the lock again.
+  // without taking it again: a file gone while this lock is held went in
+  // that unlink, unread. Once the lock is released, a BBS may take it,
+  // import the blocks and unlink the file at once: a file gone then was
+  // imported, so it is never looked at. Without the identity nothing can be
+  // told; the file is taken as kept.
+  if (!written.ok()) return Appended::kWritten;
   const DosResult<HostIdentity> now = mail_import.Identity(dos);
-  if (now.error == DosError::kFileNotFound || (now.ok() && now.value != written)) {
+  if (now.error == DosError::kFileNotFound || (now.ok() && now.value != written.value)) {
     return Appended::kTakenMeanwhile;
   }
   return Appended::kWritten;

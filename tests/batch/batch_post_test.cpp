@@ -3,6 +3,7 @@
 // line each, the BBS's import lock.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -176,6 +177,32 @@ TEST(BatchPostTest, WaitsForTheBbsToReleaseItsLock) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "FILES/TEST.ZIP posted in 1 part to ALL\n");
   EXPECT_FALSE(fs::exists(lock));
+}
+
+TEST(BatchPostTest, ASignalDuringTheLockWaitEndsTheCommandOnlyOnceTheFileIsPosted) {
+  std::unique_ptr<BbsFixture> bbs = FbbTree(VORRAND_PROGRAM_stand_in_encoder);
+  const std::string lock = bbs->HostOf("C:\\FBB\\MAIL\\MAIL.LCK");
+  WriteHostFile(lock, "");
+  const BatchRun run =
+      RunVorrandBatch({"post", "--to", "ALL", "FILES/TEST.ZIP", "C:\\FILES\\TEST.ZIP"}, bbs->Env(),
+                      bbs->tree().root(), [&](pid_t pid) {
+                        // SIGTERM while the command waits for the lock; then the BBS lets go.
+                        while (!fs::exists(bbs->HostOf("C:\\FBB\\encoder_args"))) {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        }
+                        kill(pid, SIGTERM);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        fs::remove(lock);
+                      });
+  EXPECT_EQ(run.status, 128 + SIGTERM);
+  // The first file was posted whole and its lock given back; the second was
+  // never begun.
+  EXPECT_EQ(bbs->ReadFile("C:\\FBB\\MAIL\\MAIL.IN"),
+            "SP ALL < F6XYZ\r\nTEST.7PL [1 file(s)]\r\n\r\n go_7+. 001 of 001 TEST.ZIP\r\n/EX\r\n");
+  EXPECT_FALSE(fs::exists(lock));
+  EXPECT_FALSE(bbs->tree().Exists("FILES/$$TEMP$$.DIR"));
+  EXPECT_EQ(bbs->ReadFile("C:\\FBB\\encoder_args").size(),
+            std::string("../TEST.ZIP|-sb|5000|-t|/EX\n").size());
 }
 
 TEST(BatchPostTest, GivesUpALockHeldThroughTheWait) {

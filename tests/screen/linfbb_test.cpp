@@ -150,6 +150,55 @@ TEST(LinFbbScreenTest, CopiesMovesAndTouchesKeepTheRecordsInLinFbbsLayout) {
   EXPECT_EQ(records[2].date_creation, 1'400'000'000);
 }
 
+// LinFBB's own commands leave a file a record in each of their spellings:
+// the page shows the latest, an edit sets them all (adding one that LinFBB's
+// file server lists only where there is none) and a delete removes them all.
+TEST(LinFbbScreenTest, ShowsTheLatestOfAFilesRecordsAndEditsAndDeletesThemAll) {
+  const std::string put =
+      LinFbbRecordBytes(kRecordSize, "C:\\\\yapp\\both.txt", "By PUT", "G4XYZ", 101, 1'000);
+  const std::string yl =
+      LinFbbRecordBytes(kRecordSize, "C:\\yapp\\\\both.txt", "By YL", "G4XYZ", 102, 2'000);
+  const std::string yu =
+      LinFbbRecordBytes(kRecordSize, "C:\\yapp\\\\yu.bin", "By YU", "G4XYZ", 103, 3'000);
+  const std::string gone_put =
+      LinFbbRecordBytes(kRecordSize, "C:\\\\yapp\\gone.txt", "Gone", "G4XYZ", 104, 4'000);
+  const std::string gone_yl =
+      LinFbbRecordBytes(kRecordSize, "C:\\yapp\\\\gone.txt", "Gone", "G4XYZ", 105, 5'000);
+  LinFbbFixture bbs(put + yl + yu + gone_put + gone_yl);
+  for (const char* name : {"both.txt", "gone.txt", "yu.bin"}) bbs.WriteYappFile(name, name);
+
+  auto vt = bbs.Start();
+  ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
+  ASSERT_TRUE(vt->WaitUntilReady());
+  // ".", "..", BOTH.TXT, GONE.TXT, YU.BIN
+  EXPECT_EQ(Trimmed(vt->Text(5, 40, 80)), "By YL") << vt->ScreenText();
+  EXPECT_EQ(Trimmed(vt->Text(7, 40, 80)), "By YU");
+  vt->SendKeys({"Down", "Down", "F2", "Alt-D", "Both edited", "Enter"});
+  vt->SendKeys({"Down", "Down", "F2", "Alt-D", "Yu edited", "Enter", "Up", "F3"});
+  ASSERT_TRUE(vt->WaitForText("Delete GONE.TXT ? [Y/N]: ")) << vt->ScreenText();
+  vt->SendKeys({"y"});
+  ASSERT_TRUE(vt->WaitUntilReady());
+  vt->SendKeys({"F10"});
+  ASSERT_TRUE(vt->WaitForText("update yapplbl.dat ? [Y/N]:")) << vt->ScreenText();
+  vt->SendKeys({"y"});
+  EXPECT_EQ(vt->WaitForExit(), 0);
+
+  // Every record keeps its bytes but for its text; YU.BIN gains one record.
+  const std::string saved = bbs.ReadLabelFile();
+  ASSERT_EQ(saved.size(), 4 * kRecordSize);
+  EXPECT_EQ(saved.substr(0, kRecordSize), LinFbbRecordBytes(kRecordSize, "C:\\\\yapp\\both.txt",
+                                                            "Both edited", "G4XYZ", 101, 1'000));
+  EXPECT_EQ(
+      saved.substr(kRecordSize, kRecordSize),
+      LinFbbRecordBytes(kRecordSize, "C:\\yapp\\\\both.txt", "Both edited", "G4XYZ", 102, 2'000));
+  EXPECT_EQ(saved.substr(2 * kRecordSize, kRecordSize),
+            LinFbbRecordBytes(kRecordSize, "C:\\yapp\\\\yu.bin", "Yu edited", "G4XYZ", 103, 3'000));
+  const LinFbbRecordFields added = LinFbbRecordsOf(saved, kRecordSize)[3];
+  EXPECT_EQ(added.path, "C:\\\\yapp\\yu.bin");
+  EXPECT_EQ(added.label, "Yu edited");
+  EXPECT_EQ(added.index, 0);
+}
+
 TEST(LinFbbScreenTest, ALabelFileOfAnotherLayoutIsRefusedAtStartUpAndLeftAsItIs) {
   std::string fbb515;
   for (int i = 0; i < 10; ++i) fbb515 += RecordBytes("C:\\FILES\\F" + std::to_string(i), "x");

@@ -17,8 +17,18 @@
 namespace vorrand::test {
 namespace {
 
-constexpr char kRecoveryFile[] = "FBB/SYSTEM/YAPPLBL.SYS.vorrand-recovery";
-constexpr char kQuestion[] = "Apply the unsaved label changes of an earlier run ? [Y/N]:";
+constexpr char kQuestion[] = " of an earlier run to ";
+
+// Whether a recovery file of the label file `label_file` (a host path) lies
+// beside it: its name followed by ".vorrand-recovery-" and the run's part.
+bool HasRecoveryFile(const std::string& label_file) {
+  const std::filesystem::path path(label_file);
+  const std::string start = path.filename().string() + ".vorrand-recovery-";
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+    if (entry.path().filename().string().starts_with(start)) return true;
+  }
+  return false;
+}
 
 // The Path and Label texts of each record, leaving out the stamps that the
 // edit sets to the present time.
@@ -66,7 +76,7 @@ TEST_F(RecoveryTest, AHangUpKeepsTheChangesAndTheNextRunAppliesThemOnYes) {
     EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
   }
   EXPECT_EQ(bbs_.ReadLabelFile(), before) << "nothing written without the Y at quitting";
-  ASSERT_TRUE(bbs_.tree().Exists(kRecoveryFile));
+  ASSERT_TRUE(HasRecoveryFile(bbs_.tree().Path("FBB/SYSTEM/YAPPLBL.SYS")));
 
   // Meanwhile the BBS records an upload.
   bbs_.WriteLabelFile(before + RecordBytes("C:\\FILES\\C.ZIP", "Uploaded"));
@@ -85,14 +95,15 @@ TEST_F(RecoveryTest, AHangUpKeepsTheChangesAndTheNextRunAppliesThemOnYes) {
   EXPECT_EQ(Labels(bbs_.ReadLabelFile()),
             (std::vector<std::string>{"C:\\FILES\\A.ZIP=Alpha!", "C:\\FILES\\B.ZIP=Beta",
                                       "C:\\FILES\\C.ZIP=Uploaded"}));
-  EXPECT_FALSE(bbs_.tree().Exists(kRecoveryFile)) << "applied and saved: done with";
+  EXPECT_FALSE(HasRecoveryFile(bbs_.tree().Path("FBB/SYSTEM/YAPPLBL.SYS")))
+      << "applied and saved: done with";
 }
 
 TEST_F(RecoveryTest, ADroppedConnectionKeepsTheChanges) {
   auto vt = StartAndEdit(bbs_);
   vt->HangUp();
   EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
-  ASSERT_TRUE(bbs_.tree().Exists(kRecoveryFile));
+  ASSERT_TRUE(HasRecoveryFile(bbs_.tree().Path("FBB/SYSTEM/YAPPLBL.SYS")));
 
   vt = bbs_.Start();
   ASSERT_TRUE(vt->WaitForText(kQuestion));
@@ -107,13 +118,13 @@ TEST_F(RecoveryTest, NoAtTheNextStartDiscardsTheChangesOfASigterm) {
     vt->Signal(SIGTERM);
     EXPECT_EQ(vt->WaitForExit(), 128 + SIGTERM);
   }
-  ASSERT_TRUE(bbs_.tree().Exists(kRecoveryFile));
+  ASSERT_TRUE(HasRecoveryFile(bbs_.tree().Path("FBB/SYSTEM/YAPPLBL.SYS")));
 
   auto vt = bbs_.Start();
   ASSERT_TRUE(vt->WaitForText(kQuestion));
   vt->SendKeys({"n"});
   ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
-  EXPECT_FALSE(bbs_.tree().Exists(kRecoveryFile));
+  EXPECT_FALSE(HasRecoveryFile(bbs_.tree().Path("FBB/SYSTEM/YAPPLBL.SYS")));
   vt->SendKeys({"F10"});  // nothing changed: no question
   EXPECT_EQ(vt->WaitForExit(), 0);
   EXPECT_EQ(bbs_.ReadLabelFile(), before);
@@ -124,7 +135,7 @@ TEST_F(RecoveryTest, ARunWithoutChangesLeavesNoRecoveryFile) {
   ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
   vt->Signal(SIGHUP);
   EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
-  EXPECT_FALSE(bbs_.tree().Exists(kRecoveryFile));
+  EXPECT_FALSE(HasRecoveryFile(bbs_.tree().Path("FBB/SYSTEM/YAPPLBL.SYS")));
 }
 
 TEST(LinFbbRecoveryTest, KeepsTheChangesBesideYapplblDatAndSavesThemInItsLayout) {
@@ -132,7 +143,6 @@ TEST(LinFbbRecoveryTest, KeepsTheChangesBesideYapplblDatAndSavesThemInItsLayout)
   // As LinFBB's file server writes it: an edit changes it alone.
   LinFbbFixture bbs(LinFbbRecordBytes(kRecordSize, "C:\\\\yapp\\keps.zip", "Keps", "F6FBB", 7));
   bbs.WriteYappFile("keps.zip", "keps");
-  const std::string recovery = bbs.LabelFilePath() + ".vorrand-recovery";
   {
     auto vt = bbs.Start();
     ASSERT_TRUE(vt->WaitForText("TAGGED")) << vt->ScreenText();
@@ -142,7 +152,7 @@ TEST(LinFbbRecoveryTest, KeepsTheChangesBesideYapplblDatAndSavesThemInItsLayout)
     vt->Signal(SIGHUP);
     EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
   }
-  ASSERT_TRUE(std::filesystem::exists(recovery));
+  ASSERT_TRUE(HasRecoveryFile(bbs.LabelFilePath()));
 
   auto vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText(kQuestion));
@@ -156,7 +166,7 @@ TEST(LinFbbRecoveryTest, KeepsTheChangesBesideYapplblDatAndSavesThemInItsLayout)
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].label, "Keps of today");
   EXPECT_EQ(saved[0].index, 7) << "LinFBB's own fields stay";
-  EXPECT_FALSE(std::filesystem::exists(recovery));
+  EXPECT_FALSE(HasRecoveryFile(bbs.LabelFilePath()));
 }
 
 // The changes the recovery file keeps for yapplbl.dat carry LinFBB's own
@@ -203,7 +213,7 @@ TEST(LinFbbRecoveryTest, ReplaysCopiesMovesTouchesAndNewLabelsInLinFbbsLayout) {
     EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
   }
   ASSERT_EQ(bbs.ReadLabelFile(), before_run);
-  ASSERT_TRUE(std::filesystem::exists(bbs.LabelFilePath() + ".vorrand-recovery"));
+  ASSERT_TRUE(HasRecoveryFile(bbs.LabelFilePath()));
 
   auto vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText(kQuestion));

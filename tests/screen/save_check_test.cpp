@@ -65,14 +65,18 @@ TEST(SaveCheckTest, ALabelDirectoryThatIsNotWritableIsReportedBeforeTheFirstEdit
 
   // The label directory cannot hold the recovery file: the state directory
   // does, named after the label file's whole path.
-  std::string name = label_file + ".vorrand-recovery";
+  std::string name = label_file + ".vorrand-recovery-";
   std::replace(name.begin(), name.end(), '/', '%');
-  EXPECT_TRUE(fs::exists(bbs.tree().Path("STATE/vorrand/" + name)));
+  int kept = 0;
+  for (const auto& entry : fs::directory_iterator(bbs.tree().Path("STATE/vorrand"))) {
+    kept += entry.path().filename().string().starts_with(name) ? 1 : 0;
+  }
+  EXPECT_EQ(kept, 1);
 
   // Once the directory may be written, the next run saves the changes.
   fs::permissions(bbs.tree().Path("FBB/SYSTEM"), fs::perms(0777));
   vt = StartAsOrdinaryUser(bbs, {"XDG_STATE_HOME=" + bbs.tree().Path("STATE")});
-  ASSERT_TRUE(vt->WaitForText("Apply the unsaved label changes of an earlier run ? [Y/N]:"));
+  ASSERT_TRUE(vt->WaitForText("Apply 1 label change of an earlier run to YAPPLBL.SYS ? [Y/N]:"));
   vt->SendKeys({"y"});
   ASSERT_TRUE(vt->WaitForText("Alpha!"));
   vt->SendKeys({"F10"});

@@ -46,12 +46,15 @@ class SaveStatusTest : public testing::Test {
     return vt_->WaitForExit();
   }
 
-  // The recovery file in the state directory, named after the label file's
-  // whole host path.
-  std::string StateRecoveryFile() {
-    std::string name = bbs_.HostOf("C:\\FBB\\SYSTEM\\YAPPLBL.SYS") + ".vorrand-recovery";
+  // Whether a recovery file lies in the state directory, named after the
+  // label file's whole host path.
+  bool HasStateRecoveryFile() {
+    std::string name = bbs_.HostOf("C:\\FBB\\SYSTEM\\YAPPLBL.SYS") + ".vorrand-recovery-";
     std::replace(name.begin(), name.end(), '/', '%');
-    return bbs_.tree().Path("STATE/vorrand/" + name);
+    for (const auto& entry : fs::directory_iterator(bbs_.tree().Path("STATE/vorrand"))) {
+      if (entry.path().filename().string().starts_with(name)) return true;
+    }
+    return false;
   }
 
   BbsFixture bbs_;
@@ -64,7 +67,7 @@ TEST_F(SaveStatusTest, ALabelDirectoryGoneMeanwhileEndsWithPathNotFound) {
   StartAndEdit();
   fs::rename(bbs_.tree().Path("FBB/SYSTEM"), bbs_.tree().Path("FBB/GONE"));
   EXPECT_EQ(QuitAndSave("Could not open YAPPLBL.SYS - Press any key to exit"), 3);
-  EXPECT_TRUE(fs::exists(StateRecoveryFile()));
+  EXPECT_TRUE(HasStateRecoveryFile());
   EXPECT_EQ(bbs_.tree().Read("FBB/GONE/YAPPLBL.SYS"), RecordBytes("C:\\FILES\\A.ZIP", "Alpha"));
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace vorrand::test {
 
@@ -42,7 +43,8 @@ void ReadBoth(int out_fd, int err_fd, std::string& out, std::string& err) {
 }  // namespace
 
 BatchRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& args,
-                            const std::vector<std::string>& env, const std::string& cwd) {
+                            const std::vector<std::string>& env, const std::string& cwd,
+                            const std::function<void(pid_t)>& started) {
   BatchRun run;
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) return run;
@@ -84,7 +86,10 @@ BatchRun RunWithoutTerminal(const std::string& program, const std::vector<std::s
     close(err_pipe[0]);
     return run;
   }
+  std::thread other_side;
+  if (started) other_side = std::thread([&started, child] { started(child); });
   ReadBoth(out_pipe[0], err_pipe[0], run.out, run.err);
+  if (other_side.joinable()) other_side.join();
   int wait_status = 0;
   while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
   }
@@ -93,8 +98,8 @@ BatchRun RunWithoutTerminal(const std::string& program, const std::vector<std::s
 }
 
 BatchRun RunVorrandBatch(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                         const std::string& cwd) {
-  return RunWithoutTerminal(VORRAND_BINARY, args, env, cwd);
+                         const std::string& cwd, const std::function<void(pid_t)>& started) {
+  return RunWithoutTerminal(VORRAND_BINARY, args, env, cwd, started);
 }
 
 }  // namespace vorrand::test

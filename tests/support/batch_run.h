@@ -3,6 +3,9 @@
 // its own, so that it has no controlling terminal, with standard input on
 // /dev/null and standard output and error each read into a string.
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +19,16 @@ struct BatchRun {
 
 // Runs `program` with `args` in `cwd` (empty: the test's own), with the test's
 // environment changed by `env` ("NAME=value" sets NAME, "NAME=" removes it),
-// and waits for it to end.
+// and waits for it to end. `started`, when given, is called with the
+// child's process id on a thread of its own while the child runs, as the
+// other side of a test (a BBS releasing its lock, a signal).
 BatchRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& args,
-                            const std::vector<std::string>& env, const std::string& cwd = "");
+                            const std::vector<std::string>& env, const std::string& cwd = "",
+                            const std::function<void(pid_t)>& started = {});
 
 // The same for `vorrand`.
 BatchRun RunVorrandBatch(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                         const std::string& cwd = "");
+                         const std::string& cwd = "",
+                         const std::function<void(pid_t)>& started = {});
 
 }  // namespace vorrand::test

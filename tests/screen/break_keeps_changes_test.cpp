@@ -1,0 +1,169 @@
+// Ctrl-C ends the program with status 255 wherever it is pressed, and keeps
+// the run's unsaved label changes as a hang-up does: the next start offers
+// them. In a tagged move it acts between two files, after the label change
+// of the file just moved, so that the labels stay in step with the files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/bbs_fixture.h"
+#include "support/label_records.h"
+#include "support/pty_terminal.h"
+
+namespace vorrand::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kOffer[] = "of an earlier run";
+
+// The Path and Label texts of each record of a label file.
+std::vector<std::string> Labels(const std::string& file) {
+  std::vector<std::string> shown;
+  for (std::size_t at = 0; at + 128 <= file.size(); at += 128) {
+    const std::string path = file.substr(at, 80);
+    const std::string label = file.substr(at + 80, 40);
+    shown.push_back(path.substr(0, path.find('\0')) + "=" + label.substr(0, label.find('\0')));
+  }
+  return shown;
+}
+
+// The recovery files beside the label file.
+std::vector<std::string> RecoveryFiles(BbsFixture& bbs) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(bbs.tree().Path("FBB/SYSTEM"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("YAPPLBL.SYS.vorrand-recovery")) names.push_back(name);
+  }
+  return names;
+}
+
+// Starts Vorrand on `bbs` and answers Y to every offer of an earlier run's
+// changes; the terminal once the browser shows.
+std::unique_ptr<PtyTerminal> StartApplying(BbsFixture& bbs, int* offers) {
+  auto vt = bbs.Start();
+  *offers = 0;
+  for (;;) {
+    EXPECT_TRUE(vt->WaitUntilReady()) << vt->ScreenText();
+    if (vt->ScreenText().find(kOffer) == std::string::npos) break;
+    ++*offers;
+    vt->SendKeys({"y"});
+  }
+  EXPECT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
+  return vt;
+}
+
+// F10, and Y when asked to save; the exit status.
+int QuitSaving(PtyTerminal& vt) {
+  vt.SendKeys({"F10"});
+  // Ready again: the question is up; else the run has ended.
+  if (vt.WaitUntilReady() && vt.ScreenText().find("Data has been updated") != std::string::npos) {
+    vt.SendKeys({"y"});
+  }
+  return vt.WaitForExit();
+}
+
+// A BBS whose A.ZIP and B.ZIP are labelled "Alpha" and "Beta".
+std::unique_ptr<BbsFixture> TwoLabelledFiles() {
+  auto bbs =
+      std::make_unique<BbsFixture>(InitValues{}, RecordBytes("C:\\FILES\\A.ZIP", "Alpha") +
+                                                     RecordBytes("C:\\FILES\\B.ZIP", "Beta"));
+  bbs->WriteFile("C:\\FILES\\A.ZIP", "A");
+  bbs->WriteFile("C:\\FILES\\B.ZIP", "B");
+  return bbs;
+}
+
+// Where Ctrl-C comes after A.ZIP's label was edited: the keys that lead
+// there from the bar on A.ZIP, and a text that shows they took effect.
+struct BreakPlace {
+  const char* where;
+  std::vector<std::string> keys;
+  const char* shown;
+};
+
+TEST(BreakTest, CtrlCAnywhereKeepsTheChangesForTheNextStart) {
+  const BreakPlace places[] = {
+      {"the key loop", {}, "Alpha!"},
+      {"a form", {"Down", "F2", "typed"}, "Betatyped"},
+      {"a timed notice", {"F1"}, "the .DOC-file"},
+  };
+  for (const BreakPlace& place : places) {
+    SCOPED_TRACE(place.where);
+    const std::unique_ptr<BbsFixture> made = TwoLabelledFiles();
+    BbsFixture& bbs = *made;
+    const std::string before = bbs.ReadLabelFile();
+    {
+      auto vt = bbs.Start();
+      ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
+      vt->SendKeys({"Down", "Down", "F2"});  // past "." and ".." to A.ZIP
+      ASSERT_TRUE(vt->WaitUntilReady());
+      vt->SendText("!");
+      vt->SendKeys({"Enter"});
+      ASSERT_TRUE(vt->WaitForText("Alpha!"));
+      ASSERT_TRUE(vt->WaitUntilReady());
+      for (const std::string& key : place.keys) vt->SendKeys({key});
+      ASSERT_TRUE(vt->WaitForText(place.shown)) << vt->ScreenText();
+      vt->SendKeys({"Ctrl-C"});
+      EXPECT_EQ(vt->WaitForExit(), 255);
+      EXPECT_NE(vt->Output().find("^C"), std::string::npos);
+    }
+    EXPECT_EQ(bbs.ReadLabelFile(), before) << "nothing saved without the Y at quitting";
+    EXPECT_EQ(RecoveryFiles(bbs).size(), 1u);
+
+    int offers = 0;
+    auto vt = StartApplying(bbs, &offers);
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(QuitSaving(*vt), 0);
+    EXPECT_EQ(Labels(bbs.ReadLabelFile()),
+              (std::vector<std::string>{"C:\\FILES\\A.ZIP=Alpha!", "C:\\FILES\\B.ZIP=Beta"}));
+    EXPECT_TRUE(RecoveryFiles(bbs).empty()) << "applied and saved: done with";
+  }
+}
+
+TEST(BreakInABatchTest, CtrlCDuringATaggedMoveStopsBetweenTwoFilesWithTheLabelsInStep) {
+  const std::vector<std::string> names = {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP", "F.ZIP"};
+  std::string records;
+  for (const std::string& name : names) records += RecordBytes("C:\\FILES\\" + name, name + "!");
+  BbsFixture bbs({}, records);
+  for (const std::string& name : names) bbs.WriteFile("C:\\FILES\\" + name, name);
+  bbs.tree().MakeDir("MOVED");
+  {
+    auto vt = bbs.Start();
+    ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
+    vt->SendKeys({"Down", "Down"});  // past "." and ".."
+    for (std::size_t i = 0; i < names.size(); ++i) vt->SendKeys({"Space", "Down"});
+    ASSERT_TRUE(vt->WaitUntilReady());
+    vt->SendKeys({"F6"});
+    ASSERT_TRUE(vt->WaitForText("[ Move files to: ]"));
+    vt->SendKeys({"Alt-D", "C:\\MOVED", "Enter"});
+    ASSERT_TRUE(vt->WaitForText("Moving B.ZIP")) << vt->ScreenText();
+    vt->SendKeys({"Ctrl-C"});
+    EXPECT_EQ(vt->WaitForExit(), 255);
+  }
+  // Where each file is now.
+  std::vector<std::string> places;
+  int moved = 0;
+  for (const std::string& name : names) {
+    const bool there = bbs.tree().Exists("MOVED/" + name);
+    EXPECT_NE(there, bbs.tree().Exists("FILES/" + name)) << name << " in one place";
+    places.push_back((there ? "C:\\MOVED\\" : "C:\\FILES\\") + name + "=" + name + "!");
+    moved += there ? 1 : 0;
+  }
+  EXPECT_GE(moved, 1);
+  EXPECT_LT(moved, static_cast<int>(names.size())) << "the batch stops between two files";
+
+  int offers = 0;
+  auto vt = StartApplying(bbs, &offers);
+  EXPECT_EQ(QuitSaving(*vt), 0);
+  std::vector<std::string> saved = Labels(bbs.ReadLabelFile());
+  std::sort(saved.begin(), saved.end());
+  std::sort(places.begin(), places.end());
+  EXPECT_EQ(saved, places) << "every label names its file where it is";
+}
+
+}  // namespace
+}  // namespace vorrand::test
