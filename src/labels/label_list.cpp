@@ -28,32 +28,31 @@ int ComparePathFields(const LabelRecord& a, const LabelRecord& b) {
   return ComparePaths(FieldView(a.path), FieldView(b.path));
 }
 
-// A record's place in the sort: 28 Path bytes from some depth (zeros past
+// A record's place in the sort: 20 Path bytes from some depth (zeros past
 // the end of the text) and the record's position in the list, which orders
-// records of equal paths as exchanging neighbours leaves them, held as four
-// numbers that order as the bytes and then the position do: three of 8
-// bytes, and the last 4 bytes above the position. 32 bytes a record, as
-// few as hold them.
-constexpr std::size_t kKeyBytes = 28;
+// records of equal paths as exchanging neighbours leaves them, held as three
+// numbers that order as the bytes and then the position do: two of 8 bytes,
+// and the last 4 bytes above the position. 24 bytes a record, as few as
+// hold them.
+constexpr std::size_t kKeyBytes = 20;
 struct SortKey {
-  std::array<std::uint64_t, 4> words;
+  std::array<std::uint64_t, 3> words;
 
-  std::uint32_t index() const { return static_cast<std::uint32_t>(words[3]); }
+  std::uint32_t index() const { return static_cast<std::uint32_t>(words[2]); }
   // Whether the Path bytes held are those `other` holds.
   bool SameBytes(const SortKey& other) const {
-    return words[0] == other.words[0] && words[1] == other.words[1] && words[2] == other.words[2] &&
-           (words[3] >> 32) == (other.words[3] >> 32);
+    return words[0] == other.words[0] && words[1] == other.words[1] &&
+           (words[2] >> 32) == (other.words[2] >> 32);
   }
   // Whether the Path bytes held come before those `other` holds.
   bool BytesBefore(const SortKey& other) const {
-    for (std::size_t w = 0; w < 3; ++w) {
-      if (words[w] != other.words[w]) return words[w] < other.words[w];
-    }
-    return (words[3] >> 32) < (other.words[3] >> 32);
+    if (words[0] != other.words[0]) return words[0] < other.words[0];
+    if (words[1] != other.words[1]) return words[1] < other.words[1];
+    return (words[2] >> 32) < (other.words[2] >> 32);
   }
 };
 
-static_assert(sizeof(SortKey) == 32);
+static_assert(sizeof(SortKey) == 24);
 
 // The `count` (at most 8) Path bytes of `record` at `at` as a number that
 // orders as they do, for a Path text of `length` bytes.
@@ -71,12 +70,13 @@ std::uint64_t WordAt(const LabelRecord& record, std::size_t length, std::size_t 
   return word;
 }
 
-// Loads into `key` the 28 Path bytes of `record` from `depth` on, for a
+// Loads into `key` the 20 Path bytes of `record` from `depth` on, for a
 // Path text of `length` bytes, and the position `index`.
 void LoadKey(SortKey& key, const LabelRecord& record, std::size_t length, std::size_t depth,
              std::uint32_t index) {
-  for (std::size_t w = 0; w < 3; ++w) key.words[w] = WordAt(record, length, depth + 8 * w, 8);
-  key.words[3] = WordAt(record, length, depth + 24, 4) << 32 | index;
+  key.words[0] = WordAt(record, length, depth, 8);
+  key.words[1] = WordAt(record, length, depth + 8, 8);
+  key.words[2] = WordAt(record, length, depth + 16, 4) << 32 | index;
 }
 
 void LoadKey(SortKey& key, const LabelRecord& record, std::size_t depth) {
@@ -84,8 +84,8 @@ void LoadKey(SortKey& key, const LabelRecord& record, std::size_t depth) {
 }
 
 // Sorts `keys` by the Path bytes from `depth` on, then by position: by the
-// 28 bytes held in the keys, and within each run of keys whose 28 bytes are
-// equal, by the next 28 loaded into them. Only the records whose paths
+// 20 bytes held in the keys, and within each run of keys whose 20 bytes are
+// equal, by the next 20 loaded into them. Only the records whose paths
 // share a beginning are visited again, and only for as far as they do.
 template <typename Nodes>
 void SortKeysFrom(std::span<SortKey> keys, const Nodes& nodes, std::size_t depth) {

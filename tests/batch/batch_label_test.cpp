@@ -64,7 +64,6 @@ TEST_F(BatchLabelTest, PrintsTheLabelOfAFileByItsHostOrDosPath) {
 }
 
 TEST_F(BatchLabelTest, SetsALabelAsF2DoesAndDeletesRecords) {
-  const std::string before = bbs_.ReadLabelFile();
   // An existing label changes its text only; a new one is made in its sorted
   // place.
   BatchRun run = Label({"FILES/A.ZIP", "Alpha, again"});
@@ -88,7 +87,6 @@ TEST_F(BatchLabelTest, SetsALabelAsF2DoesAndDeletesRecords) {
   EXPECT_EQ(WithoutStamps(bbs_.ReadLabelFile()).size(), 2u);
   // Nothing left to delete.
   EXPECT_EQ(Label({"--delete", "C:\\FILES\\GONE.ZIP"}).status, 1);
-  (void)before;
 }
 
 TEST_F(BatchLabelTest, RefusesWhatTheLabelFieldWouldNotTake) {
