@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,30 +16,7 @@
 namespace vorrand::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr char kOffer[] = "of an earlier run";
-
-// The Path and Label texts of each record of a label file.
-std::vector<std::string> Labels(const std::string& file) {
-  std::vector<std::string> shown;
-  for (std::size_t at = 0; at + 128 <= file.size(); at += 128) {
-    const std::string path = file.substr(at, 80);
-    const std::string label = file.substr(at + 80, 40);
-    shown.push_back(path.substr(0, path.find('\0')) + "=" + label.substr(0, label.find('\0')));
-  }
-  return shown;
-}
-
-// The recovery files beside the label file.
-std::vector<std::string> RecoveryFiles(BbsFixture& bbs) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(bbs.tree().Path("FBB/SYSTEM"))) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("YAPPLBL.SYS.vorrand-recovery")) names.push_back(name);
-  }
-  return names;
-}
 
 // Starts Vorrand on `bbs` and answers Y to every offer of an earlier run's
 // changes; the terminal once the browser shows.
@@ -112,15 +88,15 @@ TEST(BreakTest, CtrlCAnywhereKeepsTheChangesForTheNextStart) {
       EXPECT_NE(vt->Output().find("^C"), std::string::npos);
     }
     EXPECT_EQ(bbs.ReadLabelFile(), before) << "nothing saved without the Y at quitting";
-    EXPECT_EQ(RecoveryFiles(bbs).size(), 1u);
+    EXPECT_EQ(RecoveryNames(bbs).size(), 1u);
 
     int offers = 0;
     auto vt = StartApplying(bbs, &offers);
     EXPECT_EQ(offers, 1);
     EXPECT_EQ(QuitSaving(*vt), 0);
-    EXPECT_EQ(Labels(bbs.ReadLabelFile()),
+    EXPECT_EQ(LabelTexts(bbs.ReadLabelFile()),
               (std::vector<std::string>{"C:\\FILES\\A.ZIP=Alpha!", "C:\\FILES\\B.ZIP=Beta"}));
-    EXPECT_TRUE(RecoveryFiles(bbs).empty()) << "applied and saved: done with";
+    EXPECT_TRUE(RecoveryNames(bbs).empty()) << "applied and saved: done with";
   }
 }
 
@@ -159,7 +135,7 @@ TEST(BreakInABatchTest, CtrlCDuringATaggedMoveStopsBetweenTwoFilesWithTheLabelsI
   int offers = 0;
   auto vt = StartApplying(bbs, &offers);
   EXPECT_EQ(QuitSaving(*vt), 0);
-  std::vector<std::string> saved = Labels(bbs.ReadLabelFile());
+  std::vector<std::string> saved = LabelTexts(bbs.ReadLabelFile());
   std::sort(saved.begin(), saved.end());
   std::sort(places.begin(), places.end());
   EXPECT_EQ(saved, places) << "every label names its file where it is";

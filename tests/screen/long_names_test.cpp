@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "support/bbs_fixture.h"
+#include "support/browser_run.h"
 #include "support/label_records.h"
 #include "support/pty_terminal.h"
 
@@ -16,35 +15,13 @@ namespace vorrand {
 namespace {
 
 namespace fs = std::filesystem;
-using test::BbsFixture;
-using test::PtyTerminal;
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
-class LongNamesScreenTest : public testing::Test {
- protected:
-  void Start() {
-    vt_ = bbs_.Start();
-    ASSERT_TRUE(vt_->WaitForText("TAGGED")) << vt_->ScreenText();
-    Keys({});
-  }
-  void Keys(std::initializer_list<std::string_view> names) {
-    vt_->SendKeys(names);
-    EXPECT_TRUE(vt_->WaitUntilReady()) << vt_->ScreenText();
-  }
-  // F10 with nothing changed: no question, the program ends.
-  void QuitUnchanged() {
-    vt_->SendKeys({"F10"});
-    EXPECT_EQ(vt_->WaitForExit(), 0);
-    EXPECT_EQ(vt_->Output().find("Data has been updated"), std::string::npos);
-  }
-
-  BbsFixture bbs_;
-  std::unique_ptr<PtyTerminal> vt_;
-};
+class LongNamesScreenTest : public test::BrowserRunTest {};
 
 TEST_F(LongNamesScreenTest, NamesThatDifferAfterTwelveCharactersReadDifferently) {
   // Alike in their first 25 characters; before this, both rows showed

@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,33 +21,8 @@
 namespace vorrand::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr char kOffer[] = "of an earlier run";
 constexpr char kRecoveryPrefix[] = "YAPPLBL.SYS.vorrand-recovery";
-
-// The Path and Label texts of each record of a label file.
-std::vector<std::string> Labels(const std::string& file) {
-  std::vector<std::string> shown;
-  for (std::size_t at = 0; at + 128 <= file.size(); at += 128) {
-    const std::string path = file.substr(at, 80);
-    const std::string label = file.substr(at + 80, 40);
-    shown.push_back(path.substr(0, path.find('\0')) + "=" + label.substr(0, label.find('\0')));
-  }
-  return shown;
-}
-
-// The names in the label directory that begin with the recovery files' name,
-// in name order.
-std::vector<std::string> RecoveryNames(BbsFixture& bbs) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(bbs.tree().Path("FBB/SYSTEM"))) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(kRecoveryPrefix)) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::unique_ptr<BbsFixture> TwoLabelledFiles() {
   auto bbs =
@@ -82,17 +56,34 @@ int QuitSaving(PtyTerminal& vt) {
   return vt.WaitForExit();
 }
 
+// Two runs at once add "1" to A.ZIP's label and "2" to B.ZIP's; the first
+// hangs up, then the second.
+void HangUpTwoRuns(BbsFixture& bbs) {
+  auto first = StartAndEdit(bbs, 1, "1");
+  auto second = StartAndEdit(bbs, 2, "2");
+  first->Signal(SIGHUP);
+  EXPECT_EQ(first->WaitForExit(), 128 + SIGHUP);
+  second->Signal(SIGHUP);
+  EXPECT_EQ(second->WaitForExit(), 128 + SIGHUP);
+}
+
+// One run adds "1" to A.ZIP's label and "2" to B.ZIP's, then hangs up.
+void EditBothAndHangUp(BbsFixture& bbs) {
+  auto vt = StartAndEdit(bbs, 1, "1");
+  vt->SendKeys({"Down", "F2"});
+  ASSERT_TRUE(vt->WaitUntilReady());
+  vt->SendText("2");
+  vt->SendKeys({"Enter"});
+  ASSERT_TRUE(vt->WaitForText("Beta2"));
+  ASSERT_TRUE(vt->WaitUntilReady());
+  vt->Signal(SIGHUP);
+  EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
+}
+
 TEST(RecoveryRunsTest, TwoRunsHungUpTogetherAreBothOfferedInTheOrderTheyEnded) {
   const std::unique_ptr<BbsFixture> made = TwoLabelledFiles();
   BbsFixture& bbs = *made;
-  {
-    auto first = StartAndEdit(bbs, 1, "1");
-    auto second = StartAndEdit(bbs, 2, "2");
-    first->Signal(SIGHUP);
-    EXPECT_EQ(first->WaitForExit(), 128 + SIGHUP);
-    second->Signal(SIGHUP);
-    EXPECT_EQ(second->WaitForExit(), 128 + SIGHUP);
-  }
+  HangUpTwoRuns(bbs);
   EXPECT_EQ(RecoveryNames(bbs).size(), 2u) << "neither replaces the other";
 
   // The first run's changes are offered first: Y takes them, N lets the
@@ -106,7 +97,7 @@ TEST(RecoveryRunsTest, TwoRunsHungUpTogetherAreBothOfferedInTheOrderTheyEnded) {
   vt->SendKeys({"n"});
   ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
   EXPECT_EQ(QuitSaving(*vt), 0);
-  EXPECT_EQ(Labels(bbs.ReadLabelFile()),
+  EXPECT_EQ(LabelTexts(bbs.ReadLabelFile()),
             (std::vector<std::string>{"C:\\FILES\\A.ZIP=Alpha1", "C:\\FILES\\B.ZIP=Beta"}));
   EXPECT_TRUE(RecoveryNames(bbs).empty());
 }
@@ -117,14 +108,7 @@ TEST(RecoveryRunsTest, TwoRunsHungUpTogetherAreBothOfferedInTheOrderTheyEnded) {
 TEST(RecoveryRunsTest, CtrlCAtTheSecondOfferKeepsTheFirstOnceAndTheSecondAsItWas) {
   const std::unique_ptr<BbsFixture> made = TwoLabelledFiles();
   BbsFixture& bbs = *made;
-  {
-    auto first = StartAndEdit(bbs, 1, "1");
-    auto second = StartAndEdit(bbs, 2, "2");
-    first->Signal(SIGHUP);
-    EXPECT_EQ(first->WaitForExit(), 128 + SIGHUP);
-    second->Signal(SIGHUP);
-    EXPECT_EQ(second->WaitForExit(), 128 + SIGHUP);
-  }
+  HangUpTwoRuns(bbs);
   const std::vector<std::string> before = RecoveryNames(bbs);
   ASSERT_EQ(before.size(), 2u);
   {
@@ -149,7 +133,7 @@ TEST(RecoveryRunsTest, CtrlCAtTheSecondOfferKeepsTheFirstOnceAndTheSecondAsItWas
   }
   ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
   EXPECT_EQ(QuitSaving(*vt), 0);
-  EXPECT_EQ(Labels(bbs.ReadLabelFile()),
+  EXPECT_EQ(LabelTexts(bbs.ReadLabelFile()),
             (std::vector<std::string>{"C:\\FILES\\A.ZIP=Alpha1", "C:\\FILES\\B.ZIP=Beta2"}));
   EXPECT_TRUE(RecoveryNames(bbs).empty());
 }
@@ -158,17 +142,7 @@ TEST(RecoveryRunsTest, AFileCutAtAChangeIsSetAsideAndNamedNeverApplied) {
   const std::unique_ptr<BbsFixture> made = TwoLabelledFiles();
   BbsFixture& bbs = *made;
   const std::string before = bbs.ReadLabelFile();
-  {
-    auto vt = StartAndEdit(bbs, 1, "1");
-    vt->SendKeys({"Down", "F2"});
-    ASSERT_TRUE(vt->WaitUntilReady());
-    vt->SendText("2");
-    vt->SendKeys({"Enter"});
-    ASSERT_TRUE(vt->WaitForText("Beta2"));
-    ASSERT_TRUE(vt->WaitUntilReady());
-    vt->Signal(SIGHUP);
-    EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
-  }
+  ASSERT_NO_FATAL_FAILURE(EditBothAndHangUp(bbs));
   const std::vector<std::string> names = RecoveryNames(bbs);
   ASSERT_EQ(names.size(), 1u);
   // Cut where the second change, B.ZIP's, begins: its kind, two occurrences
@@ -229,17 +203,7 @@ TEST(RecoveryRunsTest, TheRecoveryFileOfAnotherLabelFileIsNeverOffered) {
 TEST(RecoveryRunsTest, TheQuestionNamesTheLabelFileAndTheNumberOfChanges) {
   const std::unique_ptr<BbsFixture> made = TwoLabelledFiles();
   BbsFixture& bbs = *made;
-  {
-    auto vt = StartAndEdit(bbs, 1, "1");
-    vt->SendKeys({"Down", "F2"});
-    ASSERT_TRUE(vt->WaitUntilReady());
-    vt->SendText("2");
-    vt->SendKeys({"Enter"});
-    ASSERT_TRUE(vt->WaitForText("Beta2"));
-    ASSERT_TRUE(vt->WaitUntilReady());
-    vt->Signal(SIGHUP);
-    EXPECT_EQ(vt->WaitForExit(), 128 + SIGHUP);
-  }
+  ASSERT_NO_FATAL_FAILURE(EditBothAndHangUp(bbs));
   auto vt = bbs.Start();
   ASSERT_TRUE(vt->WaitForText(kOffer));
   EXPECT_TRUE(vt->WaitForText("Apply 2 label changes of an earlier run to YAPPLBL.SYS ? [Y/N]:"))

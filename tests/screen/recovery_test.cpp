@@ -30,18 +30,6 @@ bool HasRecoveryFile(const std::string& label_file) {
   return false;
 }
 
-// The Path and Label texts of each record, leaving out the stamps that the
-// edit sets to the present time.
-std::vector<std::string> Labels(const std::string& file) {
-  std::vector<std::string> shown;
-  for (std::size_t at = 0; at + 128 <= file.size(); at += 128) {
-    const std::string path = file.substr(at, 80);
-    const std::string label = file.substr(at + 80, 40);
-    shown.push_back(path.substr(0, path.find('\0')) + "=" + label.substr(0, label.find('\0')));
-  }
-  return shown;
-}
-
 // Starts Vorrand on the fixture and edits A.ZIP's label to "Alpha!".
 std::unique_ptr<PtyTerminal> StartAndEdit(BbsFixture& bbs) {
   auto vt = bbs.Start();
@@ -83,7 +71,7 @@ TEST_F(RecoveryTest, AHangUpKeepsTheChangesAndTheNextRunAppliesThemOnYes) {
 
   auto vt = bbs_.Start();
   ASSERT_TRUE(vt->WaitForText(kQuestion));
-  EXPECT_EQ(Labels(bbs_.ReadLabelFile()).size(), 3u) << "nothing written before the answer";
+  EXPECT_EQ(LabelTexts(bbs_.ReadLabelFile()).size(), 3u) << "nothing written before the answer";
   vt->SendKeys({"y"});
   ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
   EXPECT_TRUE(vt->WaitForText("Alpha!"));
@@ -92,7 +80,7 @@ TEST_F(RecoveryTest, AHangUpKeepsTheChangesAndTheNextRunAppliesThemOnYes) {
   ASSERT_TRUE(vt->WaitForText("Data has been updated - update YAPPLBL.SYS ? [Y/N]:"));
   vt->SendKeys({"y"});
   EXPECT_EQ(vt->WaitForExit(), 0);
-  EXPECT_EQ(Labels(bbs_.ReadLabelFile()),
+  EXPECT_EQ(LabelTexts(bbs_.ReadLabelFile()),
             (std::vector<std::string>{"C:\\FILES\\A.ZIP=Alpha!", "C:\\FILES\\B.ZIP=Beta",
                                       "C:\\FILES\\C.ZIP=Uploaded"}));
   EXPECT_FALSE(HasRecoveryFile(bbs_.tree().Path("FBB/SYSTEM/YAPPLBL.SYS")))

@@ -19,17 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The Path and Label texts of each record of a label file.
-std::vector<std::string> Labels(const std::string& file) {
-  std::vector<std::string> shown;
-  for (std::size_t at = 0; at + 128 <= file.size(); at += 128) {
-    const std::string path = file.substr(at, 80);
-    const std::string label = file.substr(at + 80, 40);
-    shown.push_back(path.substr(0, path.find('\0')) + "=" + label.substr(0, label.find('\0')));
-  }
-  return shown;
-}
-
 // The host names in a directory of the tree, in byte order.
 std::vector<std::string> Names(const TempTree& tree, const std::string& dir) {
   std::vector<std::string> names;
@@ -88,7 +77,7 @@ TEST(WildcardNamesCopyTest, StarQuestionMarkAndTaggedNamesAreCopiedAndMovedUnder
   ASSERT_TRUE(vt->WaitForText("Data has been updated"));
   vt->SendKeys({"y"});
   EXPECT_EQ(vt->WaitForExit(), 0);
-  std::vector<std::string> saved = Labels(bbs.ReadLabelFile());
+  std::vector<std::string> saved = LabelTexts(bbs.ReadLabelFile());
   std::sort(saved.begin(), saved.end());
   EXPECT_EQ(saved,
             (std::vector<std::string>{"C:\\DEST\\*STAR.TXT=starred", "C:\\DEST\\Q?.TXT=quest",

@@ -1,6 +1,7 @@
 #include "support/bbs_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vorrand::test {
 
@@ -56,6 +57,16 @@ std::string BbsFixture::ReadFile(std::string_view dos_path) const {
 
 std::vector<std::string> BbsFixture::BbsEnv() const {
   return {"FBB=C:\\FBB", "VORRAND_DRIVES=C=" + tree().root()};
+}
+
+std::vector<std::string> RecoveryNames(const BbsFixture& bbs) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(bbs.tree().Path("FBB/SYSTEM"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("YAPPLBL.SYS.vorrand-recovery")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace vorrand::test

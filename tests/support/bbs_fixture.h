@@ -47,4 +47,8 @@ class BbsFixture : public BbsTree {
   std::vector<std::string> BbsEnv() const override;
 };
 
+// The names in the label directory C:\FBB\SYSTEM\ that begin with the name of
+// YAPPLBL.SYS's recovery files, in name order.
+std::vector<std::string> RecoveryNames(const BbsFixture& bbs);
+
 }  // namespace vorrand::test

@@ -54,6 +54,17 @@ std::string FileBytes(const std::vector<LabelRecord>& records) {
   return bytes;
 }
 
+std::vector<std::string> LabelTexts(std::string_view file) {
+  std::vector<std::string> shown;
+  for (std::size_t at = 0; at + 128 <= file.size(); at += 128) {
+    const std::string_view path = file.substr(at, 80);
+    const std::string_view label = file.substr(at + 80, 40);
+    shown.push_back(std::string(path.substr(0, path.find('\0'))) + "=" +
+                    std::string(label.substr(0, label.find('\0'))));
+  }
+  return shown;
+}
+
 LabelFileSpec YapplblSysIn(std::string_view label_dir) {
   return LabelFileSpec{FileRef::OnDrives(std::string(label_dir) + kLabelFileName), kLabelFileName,
                        std::make_shared<Fbb515Codec>()};

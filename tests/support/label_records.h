@@ -29,6 +29,9 @@ std::vector<std::string> PathsOf(const LabelList& labels);
 std::vector<LabelRecord> RecordsOf(const LabelList& labels);
 // The bytes of `records` as a label file holds them.
 std::string FileBytes(const std::vector<LabelRecord>& records);
+// "Path=Label" for each whole 128-byte record of a label file's bytes,
+// leaving out the stamps and reserved bytes.
+std::vector<std::string> LabelTexts(std::string_view file);
 
 // FBB 5.15's label file: YAPPLBL.SYS in `label_dir` (which ends with a
 // backslash) on the drives, in 128-byte records.
