@@ -17,18 +17,6 @@
 namespace vorrand::test {
 namespace {
 
-// Records without their stamps, which a new label takes from the clock.
-std::vector<std::string> WithoutStamps(const std::string& file) {
-  std::vector<std::string> records;
-  for (std::size_t at = 0; at + 128 <= file.size(); at += 128) {
-    records.push_back(file.substr(at, 120) + file.substr(at + 124, 4));
-  }
-  return records;
-}
-std::string WithoutStamp(const std::string& record) {
-  return record.substr(0, 120) + record.substr(124, 4);
-}
-
 class BatchLabelTest : public testing::Test {
  protected:
   BatchLabelTest()

@@ -14,20 +14,6 @@
 namespace vorrand::test {
 namespace {
 
-// The path, label and reserved bytes of each record, leaving out the stamps
-// that this run sets to the present time.
-std::vector<std::string> WithoutStamps(const std::string& file) {
-  std::vector<std::string> records;
-  for (std::size_t at = 0; at + 128 <= file.size(); at += 128) {
-    records.push_back(file.substr(at, 120) + file.substr(at + 124, 4));
-  }
-  return records;
-}
-
-std::string WithoutStamp(const std::string& record) {
-  return record.substr(0, 120) + record.substr(124, 4);
-}
-
 // Puts the bar on page row `row` of a list shorter than a page.
 void GoToRow(PtyTerminal& vt, int row) {
   for (int i = 0; i < 10; ++i) vt.SendKeys({"Up"});

@@ -54,6 +54,18 @@ std::string FileBytes(const std::vector<LabelRecord>& records) {
   return bytes;
 }
 
+std::string WithoutStamp(std::string_view record) {
+  return std::string(record.substr(0, 120)) + std::string(record.substr(124, 4));
+}
+
+std::vector<std::string> WithoutStamps(std::string_view file) {
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at + 128 <= file.size(); at += 128) {
+    records.push_back(WithoutStamp(file.substr(at, 128)));
+  }
+  return records;
+}
+
 std::vector<std::string> LabelTexts(std::string_view file) {
   std::vector<std::string> shown;
   for (std::size_t at = 0; at + 128 <= file.size(); at += 128) {

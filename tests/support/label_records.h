@@ -32,6 +32,11 @@ std::string FileBytes(const std::vector<LabelRecord>& records);
 // "Path=Label" for each whole 128-byte record of a label file's bytes,
 // leaving out the stamps and reserved bytes.
 std::vector<std::string> LabelTexts(std::string_view file);
+// A 128-byte record without its stamp (bytes 120-123), which a new or
+// edited label takes from the clock; and each whole record of a label
+// file's bytes so.
+std::string WithoutStamp(std::string_view record);
+std::vector<std::string> WithoutStamps(std::string_view file);
 
 // FBB 5.15's label file: YAPPLBL.SYS in `label_dir` (which ends with a
 // backslash) on the drives, in 128-byte records.
