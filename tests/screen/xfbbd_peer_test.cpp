@@ -83,6 +83,30 @@ void Send(PtyTerminal& vt, int downs, const std::string& name, const std::string
   ASSERT_TRUE(vt.WaitUntilReady());
 }
 
+// The stand-in encoder as PATH's 7plus in bin/, writing keps.zip's two
+// parts; a file it has no parts staged for gets one of its own.
+const std::string kPart1 = " go_7+. 001 of 002 keps.zip 0000012 0001 (7PLUS v2.2)\r\nKEPS ONE\r\n";
+const std::string kPart2 = " go_7+. 002 of 002 keps.zip 0000012 0001 (7PLUS v2.2)\r\nKEPS TWO\r\n";
+void StageEncoder(TempTree& tree) {
+  tree.MakeDir("bin");
+  fs::create_symlink(VORRAND_PROGRAM_stand_in_encoder, tree.Path("bin/7plus"));
+  tree.Write("bin/encoder_out/P01", kPart1 + "/EX\r\n");
+  tree.Write("bin/encoder_out/P02", kPart2 + "/EX\r\n");
+}
+
+// Runs xfbbd until it has imported mail.in (it unlinks the file once it has
+// filed its last message), or until the import's time is up or it ends.
+void LetXfbbdImport(LinFbbFixture& bbs) {
+  const std::string dirmes = bbs.tree().Path(XfbbdData("dirmes.sys"));
+  Xfbbd xfbbd(bbs);
+  const auto deadline = std::chrono::steady_clock::now() + kImportWait;
+  while ((fs::exists(bbs.ImportPath()) || !fs::exists(dirmes)) &&
+         std::chrono::steady_clock::now() < deadline && xfbbd.Running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  xfbbd.Stop();
+}
+
 TEST(XfbbdPeerTest, FilesEveryPostedBlockAsAMessage) {
   if (const std::optional<std::string> why = WhyNoXfbbd()) GTEST_SKIP() << *why;
   if (sizeof(long) != 8) GTEST_SKIP() << "DIRMES.SYS is read here in its layout for 8-byte longs";
@@ -92,13 +116,8 @@ TEST(XfbbdPeerTest, FilesEveryPostedBlockAsAMessage) {
   bbs.WriteYappFile("keps.zip", "PK keps");
   bbs.WriteYappFile("readme.txt", "read me");
   TempTree& tree = bbs.tree();
-  tree.MakeDir("bin");
-  fs::create_symlink(VORRAND_PROGRAM_stand_in_encoder, tree.Path("bin/7plus"));
   // keps.zip in two parts; readme.txt in one, the encoder's own.
-  const std::string part1 = " go_7+. 001 of 002 keps.zip 0000012 0001 (7PLUS v2.2)\r\nKEPS ONE\r\n";
-  const std::string part2 = " go_7+. 002 of 002 keps.zip 0000012 0001 (7PLUS v2.2)\r\nKEPS TWO\r\n";
-  tree.Write("bin/encoder_out/P01", part1 + "/EX\r\n");
-  tree.Write("bin/encoder_out/P02", part2 + "/EX\r\n");
+  StageEncoder(tree);
 
   {
     std::unique_ptr<PtyTerminal> vt = bbs.Start({"PATH=" + tree.Path("bin") + ":/usr/bin:/bin"});
@@ -111,17 +130,7 @@ TEST(XfbbdPeerTest, FilesEveryPostedBlockAsAMessage) {
   }
   ASSERT_TRUE(fs::exists(bbs.ImportPath()));
 
-  const std::string dirmes = tree.Path(XfbbdData("dirmes.sys"));
-  {
-    Xfbbd xfbbd(bbs);
-    const auto deadline = std::chrono::steady_clock::now() + kImportWait;
-    // xfbbd unlinks mail.in once it has filed its last message.
-    while ((fs::exists(bbs.ImportPath()) || !fs::exists(dirmes)) &&
-           std::chrono::steady_clock::now() < deadline && xfbbd.Running()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    xfbbd.Stop();
-  }
+  LetXfbbdImport(bbs);
   ASSERT_FALSE(fs::exists(bbs.ImportPath())) << "xfbbd did not import mail.in:\n" << LogStart(tree);
 
   const std::vector<Message> messages = ReadDirmes(tree.Read(XfbbdData("dirmes.sys")));
@@ -130,8 +139,8 @@ TEST(XfbbdPeerTest, FilesEveryPostedBlockAsAMessage) {
     char type;
     std::string addressee, title, body;
   } expected[] = {
-      {'B', "ALL", "KEPS.P01 [2 file(s)]", part1},
-      {'B', "ALL", "KEPS.P02 [2 file(s)]", part2},
+      {'B', "ALL", "KEPS.P01 [2 file(s)]", kPart1},
+      {'B', "ALL", "KEPS.P02 [2 file(s)]", kPart2},
       {'P', "F6ABC", "README.7PL [1 file(s)]", " go_7+. 001 of 001 readme.txt\r\n"},
   };
   for (std::size_t i = 0; i < messages.size(); ++i) {
@@ -163,27 +172,13 @@ TEST(XfbbdPeerTest, FilesEveryBlockThatTheBatchPostCommandPosts) {
   MakeXfbbdTree(bbs);
   bbs.WriteYappFile("keps.zip", "PK keps");
   TempTree& tree = bbs.tree();
-  tree.MakeDir("bin");
-  fs::create_symlink(VORRAND_PROGRAM_stand_in_encoder, tree.Path("bin/7plus"));
-  const std::string part1 = " go_7+. 001 of 002 keps.zip 0000012 0001 (7PLUS v2.2)\r\nKEPS ONE\r\n";
-  const std::string part2 = " go_7+. 002 of 002 keps.zip 0000012 0001 (7PLUS v2.2)\r\nKEPS TWO\r\n";
-  tree.Write("bin/encoder_out/P01", part1 + "/EX\r\n");
-  tree.Write("bin/encoder_out/P02", part2 + "/EX\r\n");
+  StageEncoder(tree);
   const BatchRun run =
       RunVorrandBatch({"post", "--to", "ALL", "--type", "B", bbs.YappDir() + "/keps.zip"},
                       bbs.Env({"PATH=" + tree.Path("bin") + ":/usr/bin:/bin"}), tree.root());
   ASSERT_EQ(run.status, 0) << run.err;
 
-  const std::string dirmes = tree.Path(XfbbdData("dirmes.sys"));
-  {
-    Xfbbd xfbbd(bbs);
-    const auto deadline = std::chrono::steady_clock::now() + kImportWait;
-    while ((fs::exists(bbs.ImportPath()) || !fs::exists(dirmes)) &&
-           std::chrono::steady_clock::now() < deadline && xfbbd.Running()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    xfbbd.Stop();
-  }
+  LetXfbbdImport(bbs);
   ASSERT_FALSE(fs::exists(bbs.ImportPath())) << "xfbbd did not import mail.in:\n" << LogStart(tree);
   const std::vector<Message> messages = ReadDirmes(tree.Read(XfbbdData("dirmes.sys")));
   ASSERT_EQ(messages.size(), 2u) << LogStart(tree);
