@@ -37,19 +37,6 @@ constexpr int kCrowdedEntries = 20'000;
 constexpr int kDestinationEntries[] = {0, 1'000, kCrowdedEntries, 100'000};
 constexpr int kRounds = 5;
 
-// A screen that answers the destination dialog with `destination`.
-class AnsweringScreen : public NullScreen {
- public:
-  explicit AnsweringScreen(std::string destination) : destination_(std::move(destination)) {}
-  vorrand::FormEnd RunForm(vorrand::FormSpec& spec) override {
-    *spec.fields[0].text = destination_;
-    return vorrand::FormEnd::kEnter;
-  }
-
- private:
-  std::string destination_;
-};
-
 std::string SmallName(int i) { return "S" + std::to_string(i) + ".DAT"; }
 
 void WriteFileOf(const fs::path& path, std::size_t bytes) {

@@ -100,19 +100,6 @@ class UnpacedScreen : public vorrand::Screen {
   std::string destination_;
 };
 
-// A screen that draws nothing and answers the destination dialog.
-class AnsweringScreen : public NullScreen {
- public:
-  explicit AnsweringScreen(std::string destination) : destination_(std::move(destination)) {}
-  vorrand::FormEnd RunForm(vorrand::FormSpec& spec) override {
-    *spec.fields[0].text = destination_;
-    return vorrand::FormEnd::kEnter;
-  }
-
- private:
-  std::string destination_;
-};
-
 std::string SmallName(int i) { return "S" + std::to_string(i) + ".DAT"; }
 
 void WriteFileOf(const fs::path& path, std::size_t bytes) {

@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "screen/screen.h"
 
@@ -36,6 +38,20 @@ class NullScreen : public Screen {
   FormEnd RunForm(FormSpec&) override { return FormEnd::kEsc; }
   void SuspendForChild() override {}
   void ResumeAfterChild() override {}
+};
+
+// A screen that draws nothing and answers the copy and move destination
+// dialog with `destination`.
+class AnsweringScreen : public NullScreen {
+ public:
+  explicit AnsweringScreen(std::string destination) : destination_(std::move(destination)) {}
+  FormEnd RunForm(FormSpec& spec) override {
+    *spec.fields[0].text = destination_;
+    return FormEnd::kEnter;
+  }
+
+ private:
+  std::string destination_;
 };
 
 }  // namespace vorrand::bench
