@@ -16,7 +16,9 @@
 // commands on a screen that draws nothing are printed beside them, and the
 // bytes the screen wrote for each file. The sparse copy draws nothing.
 //
-// Usage: copy_floor_bench
+// Usage: copy_floor_bench [small] [crowd] [sparse]
+// With names, only those rows run (the 1,000 files, the 100 files into
+// 100,000 entries, the sparse file); without, all three.
 
 #include <sys/stat.h>
 
@@ -371,20 +373,42 @@ void SparseRow(const fs::path& root, vorrand::Dos& dos) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  bool small = argc == 1, crowd = argc == 1, sparse = argc == 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view row = argv[i];
+    if (row == "small") {
+      small = true;
+    } else if (row == "crowd") {
+      crowd = true;
+    } else if (row == "sparse") {
+      sparse = true;
+    } else {
+      std::printf("usage: copy_floor_bench [small] [crowd] [sparse]\n");
+      return 2;
+    }
+  }
   TempDir temp;
   const fs::path root = temp.path();
   fs::create_directories(root / "SMALL");
   for (int i = 0; i < kSmallFiles; ++i) WriteFileOf(root / "SMALL" / SmallName(i), kSmallBytes);
   fs::create_directories(root / "EMPTY");
-  MakeAreaFiles(root / "CROWD", kCrowdEntries);
+  if (crowd) MakeAreaFiles(root / "CROWD", kCrowdEntries);
   ::sync();
-  const std::vector<std::pair<std::string, int>> rows = {{"C:\\EMPTY\\", kSmallFiles},
-                                                         {"C:\\CROWD\\", kCrowdFiles}};
+  std::vector<std::pair<std::string, int>> rows;
+  std::vector<const char*> titles;
+  if (small) {
+    rows.emplace_back("C:\\EMPTY\\", kSmallFiles);
+    titles.push_back("copy of 1,000 files of 10 KB into an empty directory");
+  }
+  if (crowd) {
+    rows.emplace_back("C:\\CROWD\\", kCrowdFiles);
+    titles.push_back("copy of 100 files of 10 KB into 100,000 entries");
+  }
   std::printf("Copies beside cp; medians of %d rounds taken in turns\n", kRounds);
   std::printf("load before: %s\n", LoadAverage().c_str());
   std::vector<CopyRow> figures(rows.size());
-  TerminalRows(root, rows, figures);
+  if (!rows.empty()) TerminalRows(root, rows, figures);
   {
     vorrand::Dos dos({vorrand::DriveMapping{'C', root.string()}});
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -395,18 +419,16 @@ int main() {
       figures[r].null_ms = Median(command_ms);
     }
   }
-  const char* const kTitles[] = {"copy of 1,000 files of 10 KB into an empty directory",
-                                 "copy of 100 files of 10 KB into 100,000 entries"};
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const CopyRow& row = figures[r];
     std::printf(
         "%s\n      command %8.2f ms  cp %8.2f ms  ratio %5.2f   (drawing nothing %8.2f ms, "
         "ratio %5.2f; %.0f terminal bytes a file)\n",
-        kTitles[r], row.command_ms, row.cp_ms, row.command_ms / row.cp_ms, row.null_ms,
+        titles[r], row.command_ms, row.cp_ms, row.command_ms / row.cp_ms, row.null_ms,
         row.null_ms / row.cp_ms, row.bytes_per_file);
   }
   std::fflush(stdout);
-  {
+  if (sparse) {
     vorrand::Dos dos({vorrand::DriveMapping{'C', root.string()}});
     SparseRow(root, dos);
   }

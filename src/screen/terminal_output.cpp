@@ -1,13 +1,17 @@
 #include "screen/terminal_output.h"
 
+#include <fcntl.h>
 #include <ncursesw/term.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "dos/cp437.h"
@@ -161,8 +165,71 @@ void TerminalOutput::Flush(CellScreen& cells) {
     refresh_due_ = false;
     refreshed_row_ = row;
     refreshed_column_ = column;
+    if (!writes_joined_ && !input_taken_) {
+      writes_joined_ = true;
+      JoinUpdateWrites();
+    }
   }
   ApplyCursorShape(cells.GetCursorShape());
+}
+
+// Until its screen has been left and entered once, ncurses sends what it
+// holds after every cursor move: an update that changes one place goes out
+// in three write(2) calls, each of which wakes the terminal's reader. After
+// the first update, before any key was asked for, the screen is left and
+// entered once with curses writing to a spare pseudo-terminal (whose output
+// a thread reads and drops): the terminal sees none of it and keeps its
+// modes, curses again holds what the terminal shows, and from then on each
+// update goes out in one write, of the same bytes as before. The keys are
+// asked for once on the spare too, so that curses knows the terminal's
+// keypad mode as it stands and does not send it again. Where no spare can
+// be had, nothing changes.
+void TerminalOutput::JoinUpdateWrites() {
+  const int out_fd = fileno(out_);
+  const int in_fd = fileno(in_);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return;
+  char name[128];
+  int spare = -1;
+  if (grantpt(master) == 0 && unlockpt(master) == 0 && ptsname_r(master, name, sizeof name) == 0) {
+    spare = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  const int saved_out = spare >= 0 ? fcntl(out_fd, F_DUPFD_CLOEXEC, 0) : -1;
+  const int saved_in = saved_out >= 0 ? fcntl(in_fd, F_DUPFD_CLOEXEC, 0) : -1;
+  if (saved_in < 0) {
+    for (const int fd : {saved_out, spare, master}) {
+      if (fd >= 0) close(fd);
+    }
+    return;
+  }
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0) ioctl(spare, TIOCSWINSZ, &size);
+  std::thread reader([master] {
+    char dropped[4096];
+    for (;;) {
+      const ssize_t got = read(master, dropped, sizeof dropped);
+      if (got > 0 || (got < 0 && errno == EINTR)) continue;
+      return;  // every end of the spare closed
+    }
+  });
+  if (dup2(spare, out_fd) >= 0 && dup2(spare, in_fd) >= 0) {
+    endwin();
+    doupdate();
+    WINDOW* keys = newpad(1, 1);
+    if (keys != nullptr) {
+      keypad(keys, TRUE);
+      nodelay(keys, TRUE);
+      (void)wgetch(keys);
+      delwin(keys);
+    }
+  }
+  dup2(saved_out, out_fd);
+  dup2(saved_in, in_fd);
+  close(saved_out);
+  close(saved_in);
+  close(spare);
+  reader.join();
+  close(master);
 }
 
 void TerminalOutput::Resize(CellScreen& cells) {

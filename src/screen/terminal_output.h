@@ -76,7 +76,10 @@ class TerminalOutput {
   void WriteBytes(const char* bytes, std::size_t length);
 
   // The window curses reads the keys from; nullptr before curses started.
-  WINDOW* Input() const { return pad_; }
+  WINDOW* Input() {
+    input_taken_ = true;
+    return pad_;
+  }
 
   // Takes the terminal's modes, which every end puts back.
   static void NoteShellModes(int fd);
@@ -91,6 +94,7 @@ class TerminalOutput {
   short Look(Colour colour, attr_t& attributes);
   void ApplyCursorShape(CursorShape shape);
   void ShowEnlargeRequest();
+  void JoinUpdateWrites();
 
   int fd_;
   bool utf8_;
@@ -113,6 +117,10 @@ class TerminalOutput {
   bool refresh_due_ = false;
   int refreshed_row_ = -1;
   int refreshed_column_ = -1;
+  // Whether curses has been asked for keys, and whether its updates were
+  // made to go out in one write each (JoinUpdateWrites, tried once).
+  bool input_taken_ = false;
+  bool writes_joined_ = false;
   std::array<short, 16 * 8> pairs_{};
   short next_pair_ = 1;
 };
