@@ -98,32 +98,20 @@ void RefuseEntry(Screen& screen, std::string_view notice) {
 bool CopyFileBlocks(Screen& screen, Dos& dos, const std::string& source_path,
                     const std::string& target_path, std::string_view same_directory_notice) {
   const std::string cannot_create = "Cannot create: " + target_path;
-  DosResult<DosFile> source = dos.Open(source_path, /*write=*/true);
-  if (!source.ok()) {
-    RefuseEntry(screen, cannot_create);
-    return false;
-  }
   // Creating the target empties it: when it is the source itself (a link, a
-  // path that reaches the same file), the source would be lost.
-  const DosResult<HostIdentity> source_id = source.value.Identity();
-  const DosResult<HostIdentity> target_id = dos.Identity(target_path);
-  if (!source_id.ok()) {
-    RefuseEntry(screen, cannot_create);
+  // path that reaches the same file), the source would be lost, and so the
+  // copy is refused.
+  DosResult<Dos::CopyFiles> files = dos.OpenCopy(source_path, target_path);
+  if (!files.ok()) {
+    RefuseEntry(screen, files.value.same_file ? same_directory_notice : cannot_create);
     return false;
   }
-  if (target_id.ok() && target_id.value == source_id.value) {
-    RefuseEntry(screen, same_directory_notice);
-    return false;
-  }
-  DosResult<DosFile> target = dos.CreateCopyOf(target_path, source_path);
-  if (!target.ok()) {
-    RefuseEntry(screen, cannot_create);
-    return false;
-  }
+  DosFile& source = files.value.source;
+  DosFile& target = files.value.target;
 
-  const bool complete = target.value.CopyFrom(source.value) == DosError::kNone;
-  const DosError target_closed = target.value.Close();
-  const DosError source_closed = source.value.Close();
+  const bool complete = target.CopyFrom(source) == DosError::kNone;
+  const DosError target_closed = target.Close();
+  const DosError source_closed = source.Close();
   if (complete && target_closed == DosError::kNone && source_closed == DosError::kNone) {
     return true;
   }

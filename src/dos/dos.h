@@ -260,6 +260,17 @@ class Dos {
   // Such a name is the file's own and is never refused for holding "*" or
   // "?".
   [[nodiscard]] DosResult<DosFile> CreateCopyOf(std::string_view path, std::string_view model);
+  // The two files of a copy: `source` opened as Open(source, true) does,
+  // then `target` created as CreateCopyOf(target, source) does. When the
+  // target names the source itself (a link, another path that reaches the
+  // same file), nothing is created or emptied: same_file is set and the
+  // error is kAccessDenied. A failure to open the source comes first.
+  struct CopyFiles {
+    DosFile source;
+    DosFile target;
+    bool same_file = false;
+  };
+  [[nodiscard]] DosResult<CopyFiles> OpenCopy(std::string_view source, std::string_view target);
   // Moves the file `source` to `target`, a name that does not exist yet, by
   // renaming it on the host, and sets its date and time to now, so that the
   // result is that of copying it there and erasing it; the new name takes

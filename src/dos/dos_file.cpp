@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_impl.h"
 #include "dos/dos_names.h"
 #include "dos/host_calls.h"
 
@@ -361,6 +362,55 @@ DosError DosFile::Close() {
   at_text_end_ = false;
   if (::close(fd) != 0 && errno != EINTR) return WriteErrorFromErrno(errno);
   return DosError::kNone;
+}
+
+// ---------------------------------------------------------------------------
+// The two files of a copy
+
+// Each path is located once: the source's host name, as located, is the
+// model of the target's spelling, and the target's identity comes from the
+// stat that checks it may be written, so that it is compared with the
+// source's just before it would be emptied.
+DosResult<Dos::CopyFiles> Dos::OpenCopy(std::string_view source, std::string_view target) {
+  CopyFiles files;
+  DosResult<Located> from = impl_->Locate(source, false);
+  if (!from.ok()) return {std::move(files), from.error};
+  if (!from.value.exists) return {std::move(files), DosError::kFileNotFound};
+  DosResult<DosFile> opened = Impl::OpenExisting(from.value.host_path, /*write=*/true);
+  if (!opened.ok()) return {std::move(files), opened.error};
+  files.source = std::move(opened.value);
+  const DosResult<HostIdentity> source_id = files.source.Identity();
+  if (!source_id.ok()) return {std::move(files), source_id.error};
+
+  Impl::NameModel model;
+  if (!from.value.components.empty()) {
+    Component& name = from.value.components.back();
+    model = {std::move(name.host), std::move(name.dos)};
+  }
+  DosResult<Located> to = impl_->Locate(target, false, model);
+  if (!to.ok()) return {std::move(files), to.error};
+  if (const DosError error = to.value.CheckNewName(); error != DosError::kNone) {
+    return {std::move(files), error};
+  }
+  if (to.value.components.empty()) return {std::move(files), DosError::kAccessDenied};
+  const std::string& host = to.value.host_path;
+  if (to.value.exists) {
+    struct stat st;
+    // A name that no longer stats is left to the open to report.
+    if (StatHost(host, &st)) {
+      if (IdentityOf(st) == source_id.value) {
+        files.same_file = true;
+        return {std::move(files), DosError::kAccessDenied};
+      }
+      if (!S_ISREG(st.st_mode) || IsReadOnly(st))
+        return {std::move(files), DosError::kAccessDenied};
+    }
+  }
+  opened = Impl::OpenHost(host, O_RDWR | O_CREAT | O_TRUNC, DosError::kPathNotFound);
+  if (!opened.ok()) return {std::move(files), opened.error};
+  impl_->NoteEntry(host, /*made=*/true);
+  files.target = std::move(opened.value);
+  return {std::move(files), DosError::kNone};
 }
 
 // ---------------------------------------------------------------------------

@@ -86,9 +86,11 @@ struct Dos::Impl {
   // cannot be listed still resolves through the spellings.
   // `host_spelling`, when given, is tried after those spellings: the
   // spelling a copy or a move takes from its source. *seen, when given, is
-  // set when one of the spellings named an entry on the host just now.
+  // set when one of the spellings named an entry on the host just now, and
+  // *dir_seen when the host has just shown `dir` to be a directory.
   std::optional<Component> Resolve(const std::string& dir, const std::string& dos, bool exact_name,
-                                   std::string_view host_spelling = {}, bool* seen = nullptr) const;
+                                   std::string_view host_spelling = {}, bool* seen = nullptr,
+                                   bool* dir_seen = nullptr) const;
 
   // Listings kept while listings are kept (see BeginKeepingListings): the
   // host names of a directory by NameKey, and the directory's identity and
@@ -115,7 +117,10 @@ struct Dos::Impl {
   // case spellings, while those lookups cost less than the listing would:
   // the answer is the one the listing gives, without reading a large
   // directory whole.
-  DosNameLookup FindName(const std::string& dir, std::string_view dos) const;
+  // *dir_seen, when given, is set when the host showed `dir` to be a
+  // directory on the way.
+  DosNameLookup FindName(const std::string& dir, std::string_view dos,
+                         bool* dir_seen = nullptr) const;
 
   // Brings the kept listing of the directory holding `host_path` up to date
   // after this Dos made (`made`) or removed the entry: the directory's new

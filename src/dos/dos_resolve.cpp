@@ -103,9 +103,9 @@ DosResult<ParsedPath> Dos::Impl::Parse(std::string_view path) const {
 // spelling a copy or a move takes from its source.
 std::optional<Component> Dos::Impl::Resolve(const std::string& dir, const std::string& dos,
                                             bool exact_name, std::string_view host_spelling,
-                                            bool* seen) const {
+                                            bool* seen, bool* dir_seen) const {
   const auto from_listing = [&]() -> std::optional<std::optional<Component>> {
-    DosNameLookup lookup = FindName(dir, dos);
+    DosNameLookup lookup = FindName(dir, dos, dir_seen);
     if (!lookup.listed) return std::nullopt;
     if (!lookup.entry) return std::optional<Component>();
     return Component{std::move(lookup.entry->dos_name), std::move(lookup.entry->host_name)};
@@ -120,11 +120,16 @@ std::optional<Component> Dos::Impl::Resolve(const std::string& dir, const std::s
     std::string dos_name = LoneDosName(host);
     return Component{std::move(dos_name), std::move(host)};
   };
-  if (std::optional<Component> found = by_host_name(Cp437ToUtf8(dos))) return found;
-  if (const std::string lower = LowerDos(dos); lower != dos) {
-    if (std::optional<Component> found = by_host_name(Cp437ToUtf8(lower))) return found;
+  const std::string as_named = Cp437ToUtf8(dos);
+  if (std::optional<Component> found = by_host_name(as_named)) return found;
+  std::string lower;
+  if (const std::string lower_dos = LowerDos(dos); lower_dos != dos) {
+    lower = Cp437ToUtf8(lower_dos);
+    if (std::optional<Component> found = by_host_name(lower)) return found;
   }
-  if (!host_spelling.empty() && NameKey(host_spelling) == UpperDos(dos)) {
+  // A spelling tried already is not asked for again.
+  if (!host_spelling.empty() && host_spelling != as_named && host_spelling != lower &&
+      NameKey(host_spelling) == UpperDos(dos)) {
     if (std::optional<Component> found = by_host_name(std::string(host_spelling))) return found;
   }
   if (exact_name) return std::nullopt;
@@ -194,9 +199,11 @@ std::optional<std::vector<std::string>> EntriesNamed(const std::string& dir,
 
 // FindDosNameIn, answered from the kept listing of `dir` when listings are
 // kept; the directory is listed again when its time or identity changed.
-DosNameLookup Dos::Impl::FindName(const std::string& dir, std::string_view dos) const {
+DosNameLookup Dos::Impl::FindName(const std::string& dir, std::string_view dos,
+                                  bool* dir_seen) const {
   struct stat st;
   const bool dir_known = StatHost(dir, &st);
+  if (dir_seen != nullptr && dir_known && S_ISDIR(st.st_mode)) *dir_seen = true;
   KeptListing* kept_record = nullptr;
   if (keeping_listings > 0 && dir_known) {
     KeptListing& kept = listings[dir];
@@ -292,13 +299,16 @@ DosResult<Located> Dos::Impl::Locate(std::string_view path, bool exact_names,
   // Set when the host has just shown the last component's entry: its
   // directory is then a directory, and the entry exists.
   bool last_seen = false;
+  // Set when the host has just shown the last component's directory to be
+  // a directory.
+  bool parent_seen = false;
   for (std::size_t i = 0; i < located.components.size(); ++i) {
     Component& component = located.components[i];
     const bool last = i + 1 == located.components.size();
     if (component.host.empty()) {
       std::optional<Component> found =
           Resolve(dir, component.dos, exact_names, last ? new_host_name : std::string_view(),
-                  last ? &last_seen : nullptr);
+                  last ? &last_seen : nullptr, last ? &parent_seen : nullptr);
       if (found) {
         component = std::move(*found);
       } else if (!last) {
@@ -320,7 +330,7 @@ DosResult<Located> Dos::Impl::Locate(std::string_view path, bool exact_names,
     located.exists = true;
     return {std::move(located), DosError::kNone};
   }
-  if (!IsHostDirectory(parent)) return {{}, DosError::kPathNotFound};
+  if (!parent_seen && !IsHostDirectory(parent)) return {{}, DosError::kPathNotFound};
   if (last_found) {
     struct stat st;
     located.exists = ::lstat(dir.c_str(), &st) == 0;
