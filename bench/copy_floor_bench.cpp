@@ -243,12 +243,24 @@ void TerminalRows(const fs::path& root, const std::vector<std::pair<std::string,
     real.reset();
     ::_exit(0);
   }
+  // The child's ends of the pipes are closed here, so that a child that
+  // ends early ends the reads below.
+  ::close(pipe_fds[1]);
+  ::close(request_fds[1]);
+  pipe_fds[1] = request_fds[1] = -1;
   // Reads the terminal, answers the count requests and takes the figures.
+  // Once the child has written its last figures it closes the terminal and
+  // ends, perhaps before those figures are read: reading the terminal then
+  // fails (EIO), and the figures are still read from the pipe.
   std::size_t terminal = 0;
   std::size_t next_row = 0;
+  bool terminal_open = true;
+  bool requests_open = true;
   char buffer[65536];
   while (next_row < rows.size()) {
-    pollfd pollers[3] = {{fd, POLLIN, 0}, {request_fds[0], POLLIN, 0}, {pipe_fds[0], POLLIN, 0}};
+    pollfd pollers[3] = {{terminal_open ? fd : -1, POLLIN, 0},
+                         {requests_open ? request_fds[0] : -1, POLLIN, 0},
+                         {pipe_fds[0], POLLIN, 0}};
     const int ready = ::poll(pollers, 3, 600'000);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
@@ -256,17 +268,20 @@ void TerminalRows(const fs::path& root, const std::vector<std::pair<std::string,
       const ssize_t got = ::read(fd, buffer, sizeof buffer);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (got <= 0) {
-        std::printf("reading the terminal: %s\n", got < 0 ? std::strerror(errno) : "its end");
-        break;
+        terminal_open = false;
+        continue;
       }
       terminal += static_cast<std::size_t>(got);
       continue;  // the terminal first, so that a count sees all that came
     }
     if (pollers[1].revents != 0) {
       char ask;
-      if (::read(request_fds[0], &ask, 1) != 1) break;
+      if (::read(request_fds[0], &ask, 1) != 1) {
+        requests_open = false;  // the child has ended
+        continue;
+      }
       // What the screen wrote before asking may still be on its way.
-      for (;;) {
+      while (terminal_open) {
         pollfd terminal_poller{fd, POLLIN, 0};
         if (::poll(&terminal_poller, 1, 20) <= 0) break;
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -284,7 +299,7 @@ void TerminalRows(const fs::path& root, const std::vector<std::pair<std::string,
       ++next_row;
     }
   }
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; terminal_open && i < 50; ++i) {
     pollfd poller{fd, POLLIN, 0};
     if (::poll(&poller, 1, 100) <= 0 || ::read(fd, buffer, sizeof buffer) <= 0) break;
   }
@@ -292,8 +307,7 @@ void TerminalRows(const fs::path& root, const std::vector<std::pair<std::string,
   ::waitpid(child, &status, 0);
   if (next_row < rows.size()) std::printf("the terminal run failed (status %d)\n", status);
   ::close(fd);
-  for (const int pipe_fd :
-       {pipe_fds[0], pipe_fds[1], count_fds[0], count_fds[1], request_fds[0], request_fds[1]}) {
+  for (const int pipe_fd : {pipe_fds[0], count_fds[0], count_fds[1], request_fds[0]}) {
     ::close(pipe_fd);
   }
 }
