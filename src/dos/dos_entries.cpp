@@ -13,7 +13,9 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -320,6 +322,144 @@ DosResult<int> Dos::Impl::RemoveLeftOversIn(const std::string& host_dir) {
     ::close(fd);
   }
   return {removed, DosError::kNone};
+}
+
+}  // namespace vorrand
+
+namespace vorrand {
+
+using namespace host_calls;
+
+// What a search in two steps keeps: its entries, the host names of those
+// listed, and the directory their facts are taken in.
+struct DosSearch::State {
+  // The state of an entry's facts.
+  enum Facts : std::uint8_t { kPending, kFound, kLeftOut };
+
+  std::uint8_t mask = kAttrAll;
+  std::vector<DosDirEntry> entries;
+  std::vector<std::uint8_t> facts;
+  // entries[first_listed + i] is listed[i]; those before it are "." and "..".
+  std::size_t first_listed = 0;
+  std::vector<NamedEntry> listed;
+  int dir_fd = -1;
+
+  ~State() {
+    if (dir_fd >= 0) ::close(dir_fd);
+  }
+
+  // Takes the facts of the listed entries at `indexes` (pending ones only).
+  void Take(const std::vector<std::size_t>& indexes) {
+    std::vector<const NamedEntry*> names;
+    names.reserve(indexes.size());
+    for (const std::size_t index : indexes) names.push_back(&listed[index - first_listed]);
+    std::vector<struct stat> stats(indexes.size());
+    std::vector<char> found(indexes.size(), 0);
+    StatEntries(dir_fd, names, stats, found);
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      const std::size_t index = indexes[i];
+      facts[index] = kLeftOut;  // gone since the listing
+      if (found[i] == 0) continue;
+      DosDirEntry& entry = entries[index];
+      entry = EntryOf(stats[i], std::move(entry.name));
+      if (PassesMask(entry.attribute, mask)) facts[index] = kFound;
+    }
+  }
+};
+
+DosSearch::DosSearch() = default;
+DosSearch::~DosSearch() = default;
+DosSearch::DosSearch(DosSearch&& other) noexcept = default;
+DosSearch& DosSearch::operator=(DosSearch&& other) noexcept = default;
+
+std::size_t DosSearch::size() const { return state_ ? state_->entries.size() : 0; }
+
+DosDirEntry& DosSearch::entry(std::size_t index) { return state_->entries[index]; }
+
+const DosDirEntry& DosSearch::entry(std::size_t index) const { return state_->entries[index]; }
+
+bool DosSearch::HasFacts(std::size_t index) const {
+  return state_->facts[index] != State::kPending;
+}
+
+bool DosSearch::Found(std::size_t index) const { return state_->facts[index] == State::kFound; }
+
+void DosSearch::TakeFacts(std::span<const std::size_t> indexes) {
+  if (!state_) return;
+  std::vector<std::size_t> pending;
+  for (const std::size_t index : indexes) {
+    if (index < size() && !HasFacts(index) &&
+        std::find(pending.begin(), pending.end(), index) == pending.end()) {
+      pending.push_back(index);
+    }
+  }
+  if (!pending.empty()) state_->Take(pending);
+}
+
+void DosSearch::TakeAllFacts() {
+  if (!state_) return;
+  std::vector<std::size_t> pending;
+  for (std::size_t index = 0; index < size(); ++index) {
+    if (!HasFacts(index)) pending.push_back(index);
+  }
+  if (!pending.empty()) state_->Take(pending);
+}
+
+DosResult<DosSearch> Dos::FindNames(std::string_view pattern, std::uint8_t attribute_mask) const {
+  // Split off the last component as FindAll does: the directory part keeps
+  // its drive and its leading separator, so that "C:\*.*" searches the root.
+  std::size_t split = pattern.size();
+  while (split > 0 && !IsSeparator(pattern[split - 1]) && !(split == 2 && pattern[1] == ':')) {
+    --split;
+  }
+  const std::string_view name_pattern = pattern.substr(split);
+  std::string dir_path(pattern.substr(0, split));
+  if (dir_path.size() > 1 && IsSeparator(dir_path.back()) &&
+      !(dir_path.size() == 3 && dir_path[1] == ':')) {
+    dir_path.pop_back();
+  }
+  DosResult<Located> located = impl_->Locate(dir_path, /*exact_names=*/false);
+  if (!located.ok()) return {DosSearch(), located.error};
+  const Located& dir = located.value;
+  if (!dir.exists && !dir.components.empty()) return {DosSearch(), DosError::kPathNotFound};
+  if (!IsHostDirectory(dir.host_path)) return {DosSearch(), DosError::kPathNotFound};
+
+  DosSearch search;
+  search.state_ = std::make_unique<DosSearch::State>();
+  DosSearch::State& state = *search.state_;
+  state.mask = attribute_mask;
+  const auto add_dot = [&](const struct stat& st, std::string name) {
+    DosDirEntry entry = EntryOf(st, std::move(name));
+    if (!PassesMask(entry.attribute, attribute_mask)) return;
+    state.entries.push_back(std::move(entry));
+    state.facts.push_back(DosSearch::State::kFound);
+  };
+  if (!dir.components.empty()) {
+    struct stat st;
+    if (MatchesDosPattern(".", name_pattern) && StatHost(dir.host_path, &st)) add_dot(st, ".");
+    const std::string parent =
+        impl_->HostPathOf(impl_->drives[dir.drive], dir.components, dir.components.size() - 1);
+    if (MatchesDosPattern("..", name_pattern) && StatHost(parent, &st)) add_dot(st, "..");
+  }
+  state.first_listed = state.entries.size();
+  std::optional<std::vector<NamedEntry>> listing = ListDosNames(dir.host_path);
+  if (!listing) return {std::move(search), DosError::kNone};
+  std::vector<NamedEntry>& named = *listing;
+  // Only the entries that match stay; a pattern that takes every name, as
+  // the browser's does, keeps the listing as it is.
+  if (name_pattern != "*.*") {
+    std::erase_if(named, [&](const NamedEntry& entry) {
+      return !MatchesDosPattern(entry.dos_name, name_pattern);
+    });
+  }
+  state.listed = std::move(named);
+  state.entries.resize(state.first_listed + state.listed.size());
+  state.facts.resize(state.entries.size(), DosSearch::State::kPending);
+  for (std::size_t i = 0; i < state.listed.size(); ++i) {
+    state.entries[state.first_listed + i].name = state.listed[i].dos_name;
+  }
+  state.dir_fd = ::open(dir.host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return {std::move(search), DosError::kNone};
 }
 
 }  // namespace vorrand
