@@ -3,7 +3,9 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <utility>
 
 #include "dos/cp437.h"
@@ -129,6 +131,58 @@ std::optional<std::string> UntaggedName(std::string_view name) {
   return untagged;
 }
 
+// The names of one directory's entries with the number of entries using
+// each: open addressing over the names' hashes, so that naming a large
+// directory costs no allocation per name.
+class NameTable {
+ public:
+  explicit NameTable(std::size_t expected) {
+    std::size_t slots = 16;
+    while (slots < 2 * expected + 2) slots *= 2;
+    slots_.assign(slots, kEmpty);
+    names_.reserve(expected);
+    hashes_.reserve(expected);
+    uses_.reserve(expected);
+  }
+
+  // The number of `name`, added with no use when it is new.
+  std::uint32_t Find(std::string_view name) {
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      const std::uint32_t number = slots_[at];
+      if (number == kEmpty) {
+        slots_[at] = static_cast<std::uint32_t>(names_.size());
+        names_.emplace_back(name);
+        hashes_.push_back(hash);
+        uses_.push_back(0);
+        if (2 * names_.size() >= slots_.size()) Grow();
+        return static_cast<std::uint32_t>(names_.size() - 1);
+      }
+      if (hashes_[number] == hash && names_[number] == name) return number;
+    }
+  }
+
+  void Use(std::uint32_t number) { ++uses_[number]; }
+  int Uses(std::uint32_t number) const { return uses_[number]; }
+
+ private:
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+
+  void Grow() {
+    slots_.assign(2 * slots_.size(), kEmpty);
+    for (std::uint32_t number = 0; number < names_.size(); ++number) {
+      std::size_t at = hashes_[number] & (slots_.size() - 1);
+      while (slots_[at] != kEmpty) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = number;
+    }
+  }
+
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::string> names_;
+  std::vector<std::size_t> hashes_;
+  std::vector<int> uses_;
+};
+
 }  // namespace
 
 std::string UpperDos(std::string_view text) {
@@ -159,24 +213,24 @@ std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
   std::vector<std::size_t> to_tag;
   // The names shown or taken so far: at first every plain name (of the
   // entries that lost no character) with the number of entries giving it.
-  std::unordered_map<std::string, int> uses;
-  uses.reserve(host_names.size());
-  // Each entry's count in `uses` (none for one that lost characters).
-  std::vector<const int*> uses_of(host_names.size(), nullptr);
+  NameTable uses(host_names.size());
+  // Each entry's name in `uses` (none for one that lost characters).
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> uses_of(host_names.size(), kNone);
   for (std::string& host : host_names) {
     std::string dos = DosNameOf(host);
     if (LostCharacters(host, dos)) {
       to_tag.push_back(entries.size());
     } else {
-      int& count = uses[dos];
-      ++count;
-      uses_of[entries.size()] = &count;
+      const std::uint32_t name = uses.Find(dos);
+      uses.Use(name);
+      uses_of[entries.size()] = name;
     }
     entries.push_back({std::move(host), std::move(dos)});
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     NamedEntry& entry = entries[i];
-    if (uses_of[i] == nullptr || *uses_of[i] == 1) continue;
+    if (uses_of[i] == kNone || uses.Uses(uses_of[i]) == 1) continue;
     // A spelling that gives the host name back names that entry alone.
     std::string spelling = SpellingOf(entry.host_name);
     if (Cp437ToUtf8(spelling) == entry.host_name) {
@@ -196,7 +250,9 @@ std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
     const std::uint32_t first = TagNumberOf(entry.host_name);
     for (std::uint32_t round = 0; round < kTagCount; ++round) {
       std::string tagged = TaggedName(entry.dos_name, (first + round) % kTagCount);
-      if (uses.emplace(tagged, 1).second) {
+      const std::uint32_t name = uses.Find(tagged);
+      if (uses.Uses(name) == 0) {
+        uses.Use(name);
         entry.dos_name = std::move(tagged);
         break;
       }
