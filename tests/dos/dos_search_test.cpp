@@ -128,14 +128,14 @@ TEST_F(DosSearchTest, EntriesChangedBetweenTheListingAndTheirFactsGiveTheirNewFa
   found.TakeFacts(early_indexes);
   const Facts early_facts = FactsOf(found.entry(early));
 
-  ASSERT_EQ(::unlink(tree_.Path("AREA/F1.ZIP").c_str()), 0);             // gone
-  ASSERT_EQ(::unlink(tree_.Path("AREA/small.txt").c_str()), 0);          // its link dangles
-  ::chmod(tree_.Path("AREA/EMPTY.DAT").c_str(), 0444);                   // read-only now
-  tree_.Write("AREA/Mixed.Txt", std::string(70000, 'x'));                // grown
-  ASSERT_EQ(::unlink(tree_.Path("AREA/F2.ZIP").c_str()), 0);             // a directory now
+  ASSERT_EQ(::unlink(tree_.Path("AREA/F1.ZIP").c_str()), 0);     // gone
+  ASSERT_EQ(::unlink(tree_.Path("AREA/small.txt").c_str()), 0);  // its link dangles
+  ::chmod(tree_.Path("AREA/EMPTY.DAT").c_str(), 0444);           // read-only now
+  tree_.Write("AREA/Mixed.Txt", std::string(70000, 'x'));        // grown
+  ASSERT_EQ(::unlink(tree_.Path("AREA/F2.ZIP").c_str()), 0);     // a directory now
   tree_.MakeDir("AREA/F2.ZIP");
-  ASSERT_EQ(::unlink(tree_.Path("AREA/F3.ZIP").c_str()), 0);             // taken before
-  tree_.Write("AREA/NEW.TXT", "made after the listing");                  // not listed
+  ASSERT_EQ(::unlink(tree_.Path("AREA/F3.ZIP").c_str()), 0);  // taken before
+  tree_.Write("AREA/NEW.TXT", "made after the listing");      // not listed
 
   found.TakeAllFacts();
   // F3.ZIP keeps the facts taken before it went; every other entry has what
