@@ -253,7 +253,7 @@ class PageFirstScanTest : public ScanDirectoryTest {
   // file and symbolic links, with labels for some files; entered.
   void MakeArea(int files) {
     for (int i = 0; i < files; ++i) {
-      char name[16];
+      char name[24];
       std::snprintf(name, sizeof name, "F%04d.ZIP", i);
       tree_.Write(std::string("FILES/") + name, std::string(static_cast<std::size_t>(i + 1), 'x'));
       if (i % 7 == 0) {

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 constexpr int kFiles = 2500;
 
 std::string FileName(int number) {
-  char name[16];
+  char name[24];
   std::snprintf(name, sizeof name, "F%04d.ZIP", number);
   return name;
 }
