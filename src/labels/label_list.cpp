@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "dos/side_by_side.h"
 #include "util/boxes.h"
 #include "util/text.h"
 
@@ -139,7 +140,7 @@ class NodesByPlace {
 };
 
 // Records sorted by keys at a time: the runs that the merge then joins.
-constexpr std::size_t kRunRecords = std::size_t{1} << 16;
+constexpr std::size_t kRunRecords = std::size_t{1} << 14;
 
 // The number of bytes `a` and `b` begin with alike, at most `limit`.
 std::size_t SharedLength(std::string_view a, std::string_view b, std::size_t limit) {
@@ -157,35 +158,78 @@ void PrefetchRecord(const LabelNode* node) {
 }
 
 // Moves the records of the places from `base` on so that place base + k
-// receives the record that stood at base + source[k], following the cycles
-// of that exchange: each record is copied once, and one record is held
-// aside for each cycle. `source` is used up (each entry becomes its own
-// place). A walk a few steps ahead on the cycle asks for its records.
+// receives the record that stood at base + source[k]: along the cycles of
+// that exchange, each record is copied once. `source` is used up (each
+// entry becomes its own place).
+//
+// A walk along one cycle waits for each record before it knows the next, so
+// several walks go at once, each from a start of its own, taking a step in
+// turn and asking for what its next step reads; a large list's records lie
+// far apart in memory, and the walks wait for them together. A walk holds
+// its start's record aside, marks the start in `source`, and ends where it
+// reaches another walk's start, whose held record fills its last place.
 template <typename Nodes>
 void MoveRecords(const Nodes& nodes, std::size_t base, std::span<std::uint32_t> source) {
-  constexpr int kAhead = 32;
-  for (std::size_t start = 0; start < source.size(); ++start) {
-    if (source[start] == start) continue;
-    std::size_t ahead = start;
-    for (int step = 0; step < kAhead && source[ahead] != start; ++step) {
-      ahead = source[ahead];
-      PrefetchRecord(nodes[base + ahead]);
+  constexpr std::uint32_t kStartMark = std::uint32_t{1} << 31;
+  constexpr unsigned kWalks = 16;
+  struct Walk {
+    std::uint32_t place;  // the place the walk fills next, taken already
+    std::uint32_t from;   // the place whose record that is
+  };
+  const auto record = [&nodes, base](std::size_t place) -> LabelRecord& {
+    return nodes[base + place]->record;
+  };
+  const auto ask = [&nodes, base, &source](std::uint32_t place) {
+    __builtin_prefetch(&source[place], 1);
+    PrefetchRecord(nodes[base + place]);
+  };
+  // A walk ends only where another began (perhaps itself), so no more
+  // records are held aside than walks are going: one slot each.
+  std::array<LabelRecord, kWalks> held;
+  std::array<unsigned, kWalks> free_slots;
+  unsigned free_count = kWalks;
+  for (unsigned slot = 0; slot < kWalks; ++slot) free_slots[slot] = slot;
+  std::size_t scan = 0;
+  // Begins a walk at the next place not in its place yet and taken by no
+  // walk; false when there is none.
+  const auto begin = [&](Walk& walk) {
+    while (scan < source.size() && (source[scan] == scan || (source[scan] & kStartMark) != 0)) {
+      ++scan;
     }
-    const LabelRecord held = nodes[base + start]->record;
-    std::size_t place = start;
-    for (;;) {
-      const std::size_t from = source[place];
-      source[place] = static_cast<std::uint32_t>(place);
-      if (from == start) {
-        nodes[base + place]->record = held;
-        break;
+    if (scan == source.size()) return false;
+    const unsigned slot = free_slots[--free_count];
+    walk.place = static_cast<std::uint32_t>(scan);
+    walk.from = source[scan];
+    source[scan] = kStartMark | slot;
+    held[slot] = record(scan);
+    ask(walk.from);
+    return true;
+  };
+  std::array<Walk, kWalks> walks;
+  unsigned going = 0;
+  while (going < kWalks && begin(walks[going])) ++going;
+  while (going > 0) {
+    for (unsigned w = 0; w < going;) {
+      Walk& walk = walks[w];
+      const std::uint32_t next = source[walk.from];
+      if ((next & kStartMark) != 0) {
+        // `from` began a walk: its record is held aside.
+        const unsigned slot = next & ~kStartMark;
+        record(walk.place) = held[slot];
+        free_slots[free_count++] = slot;
+        source[walk.from] = walk.from;
+        if (!begin(walk)) {
+          walk = walks[--going];
+          continue;
+        }
+      } else {
+        source[walk.from] = walk.from;
+        record(walk.place) = record(walk.from);
+        walk.place = walk.from;
+        walk.from = next;
+        ask(next);
       }
-      nodes[base + place]->record = nodes[base + from]->record;
-      place = from;
-      if (source[ahead] != start) {
-        ahead = source[ahead];
-        PrefetchRecord(nodes[base + ahead]);
-      }
+      ++w;
     }
   }
 }
@@ -514,11 +558,24 @@ void LabelList::SortByPath() {
     // keys and a number a record are needed besides the nodes: a large
     // list sorts in little more memory than its nodes take.
     const std::size_t count = nodes.size();
-    std::vector<std::uint32_t> source;
-    std::vector<SortKey> keys;
-    keys.reserve(std::min(count, kRunRecords));
-    for (std::size_t run = 0; run < count; run += kRunRecords) {
+    const std::size_t runs = (count + kRunRecords - 1) / kRunRecords;
+    // Runs are sorted side by side, each thread with keys of its own.
+    constexpr unsigned kMostThreads = 8;
+    struct Room {
+      std::vector<SortKey> keys;
+      std::vector<std::uint32_t> source;
+    };
+    // Made here, so that the threads allocate nothing.
+    std::vector<Room> rooms(SideBySideThreads(runs, kMostThreads));
+    for (Room& room : rooms) {
+      room.keys.reserve(std::min(count, kRunRecords));
+      room.source.reserve(std::min(count, kRunRecords));
+    }
+    RunSideBySide(runs, kMostThreads, [&](std::size_t part, unsigned worker) {
+      const std::size_t run = part * kRunRecords;
       const std::size_t end = std::min(count, run + kRunRecords);
+      std::vector<SortKey>& keys = rooms[worker].keys;
+      std::vector<std::uint32_t>& source = rooms[worker].source;
       keys.clear();
       for (std::size_t place = run; place < end; ++place) {
         const LabelRecord& record = nodes[place]->record;
@@ -531,8 +588,9 @@ void LabelList::SortByPath() {
         source[k] = static_cast<std::uint32_t>(keys[k].index() - run);
       }
       MoveRecords(nodes, run, source);
-    }
-    keys = std::vector<SortKey>();
+    });
+    rooms = std::vector<Room>();
+    std::vector<std::uint32_t> source;
     if (count > kRunRecords) {
       source.resize(count);
       MergeRuns(nodes, shared, source);
