@@ -170,6 +170,8 @@ void PrefetchRecord(const LabelNode* node) {
 // reaches another walk's start, whose held record fills its last place.
 template <typename Nodes>
 void MoveRecords(const Nodes& nodes, std::size_t base, std::span<std::uint32_t> source) {
+  // Places stay below 2^31: that many records would be a label file of
+  // 256 GiB.
   constexpr std::uint32_t kStartMark = std::uint32_t{1} << 31;
   constexpr unsigned kWalks = 16;
   struct Walk {
