@@ -22,7 +22,8 @@ unsigned UsableCpus() {
 }
 
 unsigned SideBySideThreads(std::size_t parts, unsigned most) {
-  return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>({parts, most, UsableCpus()})));
+  return static_cast<unsigned>(
+      std::max<std::size_t>(1, std::min<std::size_t>({parts, most, UsableCpus()})));
 }
 
 void RunSideBySide(std::size_t parts, unsigned most,

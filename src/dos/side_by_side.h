@@ -22,6 +22,7 @@ unsigned SideBySideThreads(std::size_t parts, unsigned most);
 // other threads take no signal, so that the program's handlers stay with
 // this thread; where no thread can be had, this one does their parts. Parts
 // must not touch the same memory.
-void RunSideBySide(std::size_t parts, unsigned most, const std::function<void(std::size_t, unsigned)>& work);
+void RunSideBySide(std::size_t parts, unsigned most,
+                   const std::function<void(std::size_t, unsigned)>& work);
 
 }  // namespace vorrand
