@@ -236,18 +236,25 @@ void MoveRecords(const Nodes& nodes, std::size_t base, std::span<std::uint32_t> 
   }
 }
 
-// The order of the whole list from its runs of kRunRecords places, each
-// already in order: order[k] becomes the place of the record that comes
-// k-th, records of equal paths in the order of their places. The runs'
-// first records wait in a heap, each with 24 Path bytes from `shared` on
-// (the bytes all paths begin with take no part).
+// Places of one run still to merge: from `begin` up to `end`.
+struct PlaceRange {
+  std::uint32_t begin;
+  std::uint32_t end;
+};
+
+// Merges `ranges`, each in order: order[k] becomes the place of the record
+// that comes k-th, records of equal paths in the order of their places
+// (`order` holds as many as the ranges do). The ranges' first records wait
+// in a heap, each with 24 Path bytes from `shared` on (the bytes all paths
+// begin with take no part).
 template <typename Nodes>
-void MergeRuns(const Nodes& nodes, std::size_t shared, std::span<std::uint32_t> order) {
+void MergeRanges(const Nodes& nodes, std::size_t shared, std::span<const PlaceRange> ranges,
+                 std::span<std::uint32_t> order) {
   struct Head {
     std::array<std::uint64_t, 3> words;
     std::uint32_t length;  // of the Path text
     std::uint32_t place;
-    std::uint32_t end;  // of its run
+    std::uint32_t end;  // of its range
   };
   const auto load = [&nodes, shared](Head& head) {
     const LabelRecord& record = nodes[head.place]->record;
@@ -260,7 +267,9 @@ void MergeRuns(const Nodes& nodes, std::size_t shared, std::span<std::uint32_t> 
   // Equal words of paths that end within them are equal paths.
   const std::size_t held_bytes = shared + 8 * std::tuple_size_v<decltype(Head::words)>;
   const auto before = [&nodes, held_bytes](const Head& a, const Head& b) {
-    if (a.words != b.words) return a.words < b.words;
+    for (std::size_t w = 0; w < a.words.size(); ++w) {
+      if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
+    }
     if (a.length > held_bytes || b.length > held_bytes) {
       const int compared = ComparePathFields(nodes[a.place]->record, nodes[b.place]->record);
       if (compared != 0) return compared < 0;
@@ -268,10 +277,11 @@ void MergeRuns(const Nodes& nodes, std::size_t shared, std::span<std::uint32_t> 
     return a.place < b.place;
   };
   std::vector<Head> heap;
-  for (std::size_t run = 0; run < order.size(); run += kRunRecords) {
+  for (const PlaceRange& range : ranges) {
+    if (range.begin == range.end) continue;
     Head& head = heap.emplace_back();
-    head.place = static_cast<std::uint32_t>(run);
-    head.end = static_cast<std::uint32_t>(std::min(order.size(), run + kRunRecords));
+    head.place = range.begin;
+    head.end = range.end;
     load(head);
   }
   const auto sift_down = [&heap, &before](std::size_t at) {
@@ -298,6 +308,75 @@ void MergeRuns(const Nodes& nodes, std::size_t shared, std::span<std::uint32_t> 
     }
     if (!heap.empty()) sift_down(0);
   }
+}
+
+// The order of the whole list from its runs of kRunRecords places, each
+// already in order, as MergeRanges gives it. The order is cut into parts
+// at a few records sampled from the runs, each part the records from one
+// cut up to the next, found in every run by halving it; the parts are
+// merged side by side, each into its own stretch of `order`.
+template <typename Nodes>
+void MergeRuns(const Nodes& nodes, std::size_t shared, std::span<std::uint32_t> order,
+               unsigned most_threads) {
+  const std::size_t count = order.size();
+  std::vector<PlaceRange> runs;
+  for (std::size_t run = 0; run < count; run += kRunRecords) {
+    runs.push_back({static_cast<std::uint32_t>(run),
+                    static_cast<std::uint32_t>(std::min(count, run + kRunRecords))});
+  }
+  // The order of the records at two places: by path, then by place.
+  const auto before = [&nodes](std::uint32_t a, std::uint32_t b) {
+    const int compared = ComparePathFields(nodes[a]->record, nodes[b]->record);
+    return compared != 0 ? compared < 0 : a < b;
+  };
+  // A few parts for each thread, so that a thread done early takes another.
+  const unsigned threads = SideBySideThreads(runs.size(), most_threads);
+  const std::size_t parts = threads == 1 ? 1 : 4 * std::size_t{threads};
+  constexpr std::size_t kSamplesPerRun = 16;
+  std::vector<std::uint32_t> samples;
+  for (const PlaceRange& run : runs) {
+    for (std::size_t k = 0; k < kSamplesPerRun; ++k) {
+      samples.push_back(
+          static_cast<std::uint32_t>(run.begin + (run.end - run.begin) * k / kSamplesPerRun));
+    }
+  }
+  std::sort(samples.begin(), samples.end(), before);
+  // cuts[p * runs + r]: where part p begins in run r (part `parts` is the end).
+  std::vector<std::uint32_t> cuts((parts + 1) * runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    cuts[r] = runs[r].begin;
+    cuts[parts * runs.size() + r] = runs[r].end;
+  }
+  for (std::size_t p = 1; p < parts; ++p) {
+    const std::uint32_t cut = samples[samples.size() * p / parts];
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      std::uint32_t low = cuts[(p - 1) * runs.size() + r], high = runs[r].end;
+      while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (before(middle, cut)) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      cuts[p * runs.size() + r] = low;
+    }
+  }
+  std::vector<std::size_t> starts(parts + 1, 0);
+  for (std::size_t p = 0; p < parts; ++p) {
+    starts[p + 1] = starts[p];
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      starts[p + 1] += cuts[(p + 1) * runs.size() + r] - cuts[p * runs.size() + r];
+    }
+  }
+  RunSideBySide(parts, most_threads, [&](std::size_t p, unsigned) {
+    std::vector<PlaceRange> ranges(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      ranges[r] = {cuts[p * runs.size() + r], cuts[(p + 1) * runs.size() + r]};
+    }
+    MergeRanges(nodes, shared, std::span<const PlaceRange>(ranges),
+                order.subspan(starts[p], starts[p + 1] - starts[p]));
+  });
 }
 
 }  // namespace
@@ -595,7 +674,7 @@ void LabelList::SortByPath() {
     std::vector<std::uint32_t> source;
     if (count > kRunRecords) {
       source.resize(count);
-      MergeRuns(nodes, shared, source);
+      MergeRuns(nodes, shared, source, kMostThreads);
       MoveRecords(nodes, 0, source);
     }
   }
