@@ -406,41 +406,21 @@ void DosSearch::TakeAllFacts() {
 }
 
 DosResult<DosSearch> Dos::FindNames(std::string_view pattern, std::uint8_t attribute_mask) const {
-  // Split off the last component as FindAll does: the directory part keeps
-  // its drive and its leading separator, so that "C:\*.*" searches the root.
-  std::size_t split = pattern.size();
-  while (split > 0 && !IsSeparator(pattern[split - 1]) && !(split == 2 && pattern[1] == ':')) {
-    --split;
-  }
-  const std::string_view name_pattern = pattern.substr(split);
-  std::string dir_path(pattern.substr(0, split));
-  if (dir_path.size() > 1 && IsSeparator(dir_path.back()) &&
-      !(dir_path.size() == 3 && dir_path[1] == ':')) {
-    dir_path.pop_back();
-  }
-  DosResult<Located> located = impl_->Locate(dir_path, /*exact_names=*/false);
-  if (!located.ok()) return {DosSearch(), located.error};
-  const Located& dir = located.value;
-  if (!dir.exists && !dir.components.empty()) return {DosSearch(), DosError::kPathNotFound};
-  if (!IsHostDirectory(dir.host_path)) return {DosSearch(), DosError::kPathNotFound};
+  DosResult<Impl::SearchedDir> searched = impl_->LocateSearch(pattern);
+  if (!searched.ok()) return {DosSearch(), searched.error};
+  const Located& dir = searched.value.dir;
+  const std::string_view name_pattern = searched.value.name_pattern;
 
   DosSearch search;
   search.state_ = std::make_unique<DosSearch::State>();
   DosSearch::State& state = *search.state_;
   state.mask = attribute_mask;
-  const auto add_dot = [&](const struct stat& st, std::string name) {
+  impl_->ForEachDot(searched.value, [&](const struct stat& st, std::string name) {
     DosDirEntry entry = EntryOf(st, std::move(name));
     if (!PassesMask(entry.attribute, attribute_mask)) return;
     state.entries.push_back(std::move(entry));
     state.facts.push_back(DosSearch::State::kFound);
-  };
-  if (!dir.components.empty()) {
-    struct stat st;
-    if (MatchesDosPattern(".", name_pattern) && StatHost(dir.host_path, &st)) add_dot(st, ".");
-    const std::string parent =
-        impl_->HostPathOf(impl_->drives[dir.drive], dir.components, dir.components.size() - 1);
-    if (MatchesDosPattern("..", name_pattern) && StatHost(parent, &st)) add_dot(st, "..");
-  }
+  });
   state.first_listed = state.entries.size();
   std::optional<std::vector<NamedEntry>> listing = ListDosNames(dir.host_path);
   if (!listing) return {std::move(search), DosError::kNone};
