@@ -6,7 +6,9 @@
 // directory, the rest for other directories around it), against a plain
 // listing with a stat of every entry of the same directory ("of it search"
 // is the DOS layer's directory search alone, the rest is sorting, linking
-// and the list).
+// and the list). "to the page" is the same scan as the browser makes it,
+// until its first page is complete and may be drawn; "page+rest" is that
+// scan to its end.
 //
 // Terminal: the built vorrand (argument 1, else ../vorrand beside this
 // program) runs on a sample BBS of 60 files in a pseudo-terminal of 80x25;
@@ -59,8 +61,8 @@ void Touch(const fs::path& path) { std::ofstream(path, std::ios::binary).put('x'
 
 void BenchScans(const fs::path& root) {
   std::printf("Directory scan with 100,000 label records (best of several runs)\n");
-  std::printf("%10s %10s %12s %10s %8s %8s\n", "entries", "scan ms", "of it search", "floor ms",
-              "ratio", "linked");
+  std::printf("%10s %10s %12s %12s %10s %10s %8s %8s\n", "entries", "scan ms", "of it search",
+              "to the page", "page+rest", "floor ms", "ratio", "linked");
   for (const int entries : {1'000, 20'000, 100'000}) {
     const std::string dir_name = "AREA" + std::to_string(entries / 1000) + "K";
     const fs::path directory = root / dir_name;
@@ -100,6 +102,8 @@ void BenchScans(const fs::path& root) {
     double best_scan = 1e18;
     double best_floor = 1e18;
     double best_search = 1e18;
+    double best_page = 1e18;
+    double best_paged_scan = 1e18;
     std::size_t listed = 0;
     for (int run = 0; run < runs; ++run) {
       Clock::time_point start = Clock::now();
@@ -112,6 +116,10 @@ void BenchScans(const fs::path& root) {
       start = Clock::now();
       vorrand::ScanDirectory(screen, dos, labels, view, list);
       best_scan = std::min(best_scan, MillisecondsSince(start));
+      start = Clock::now();
+      vorrand::ScanDirectory(screen, dos, labels, view, list,
+                             [&] { best_page = std::min(best_page, MillisecondsSince(start)); });
+      best_paged_scan = std::min(best_paged_scan, MillisecondsSince(start));
     }
     int linked = 0;
     std::size_t scanned = 0;
@@ -119,8 +127,9 @@ void BenchScans(const fs::path& root) {
       ++scanned;
       linked += entry->label != nullptr ? 1 : 0;
     }
-    std::printf("%10zu %10.2f %12.2f %10.2f %8.2f %8d\n", scanned, best_scan, best_search,
-                best_floor, best_scan / best_floor, linked);
+    std::printf("%10zu %10.2f %12.2f %12.2f %10.2f %10.2f %8.2f %8d\n", scanned, best_scan,
+                best_search, best_page, best_paged_scan, best_floor, best_scan / best_floor,
+                linked);
     if (listed != scanned) std::printf("  (the floor listed %zu entries)\n", listed);
     list.FreeDirectoryList();
     fs::remove_all(directory);

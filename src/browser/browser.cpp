@@ -92,11 +92,7 @@ class KeyLoop {
         commands_(commands) {}
 
   void Run() {
-    screen_.SetCursorShape(CursorShape::kHidden);
-    top_ = list_.FirstEntry();
-    DrawPage(screen_, view_, top_);
-    view_.cursor_row = top_ != nullptr ? 1 : 0;
-    CursorBarOn(screen_, view_);
+    top_ = DrawListTop(screen_, view_, list_);
     for (;;) {
       // Esc then a digit acts as that function key; Esc alone does nothing.
       const Key key = ReadKeyJoiningEscDigit(screen_);
@@ -172,10 +168,17 @@ class KeyLoop {
     return entry;
   }
 
-  void Rescan() {
-    ScanDirectory(screen_, dos_, labels_, view_, list_);
-    top_ = list_.FirstEntry();
-    DrawPage(screen_, view_, top_);
+  // Scans the directory anew and draws the new page from its top; `then`
+  // draws what goes with it. The page shows as soon as its entries are
+  // complete, while the facts of the rest are still being taken.
+  template <typename Then>
+  void Rescan(Then then) {
+    ScanDirectory(screen_, dos_, labels_, view_, list_, [&] {
+      top_ = list_.FirstEntry();
+      DrawPage(screen_, view_, top_);
+      then();
+      screen_.Refresh();
+    });
   }
 
   void Enter() {
@@ -191,11 +194,12 @@ class KeyLoop {
       CursorBarOn(screen_, view_);
       return;
     }
-    Rescan();
-    view_.cursor_row = top_ != nullptr ? 1 : 0;
-    CursorBarOn(screen_, view_);
-    view_.tagged_count = 0;
-    screen_.Put(kCounterColumn, kHelpRow, "0     ", kCounterColour);
+    Rescan([&] {
+      view_.cursor_row = top_ != nullptr ? 1 : 0;
+      CursorBarOn(screen_, view_);
+      view_.tagged_count = 0;
+      screen_.Put(kCounterColumn, kHelpRow, "0     ", kCounterColour);
+    });
   }
 
   // Changes into directory `name` of the current directory and sets the view's
@@ -241,9 +245,10 @@ class KeyLoop {
   void Delete() {
     if (EntryOrBeep() == nullptr || !commands_.delete_files) return;
     if (commands_.delete_files()) {
-      Rescan();
-      CursorBarOn(screen_, view_);
-      RefreshCounter(screen_, view_);
+      Rescan([&] {
+        CursorBarOn(screen_, view_);
+        RefreshCounter(screen_, view_);
+      });
     } else {
       DrawPage(screen_, view_, top_);
       CursorBarOn(screen_, view_);
@@ -254,9 +259,10 @@ class KeyLoop {
     if (EntryOrBeep() == nullptr || !command) return;
     CursorBarOff(screen_, view_);
     command();
-    Rescan();
-    CursorBarOn(screen_, view_);
-    RefreshCounter(screen_, view_);
+    Rescan([&] {
+      CursorBarOn(screen_, view_);
+      RefreshCounter(screen_, view_);
+    });
   }
 
   void Send() {
@@ -480,6 +486,15 @@ void DrawPage(Screen& screen, ViewState& view, DirEntry* top) {
     }
   }
   DrawPathRow(screen, view, /*when_changed=*/false);
+}
+
+DirEntry* DrawListTop(Screen& screen, ViewState& view, DirList& list) {
+  screen.SetCursorShape(CursorShape::kHidden);
+  DirEntry* top = list.FirstEntry();
+  DrawPage(screen, view, top);
+  view.cursor_row = top != nullptr ? 1 : 0;
+  CursorBarOn(screen, view);
+  return top;
 }
 
 void CursorBarOn(Screen& screen, const ViewState& view) {

@@ -79,6 +79,10 @@ void DrawFixedScreen(Screen& screen);
 // Fills the page table from `top`, draws page rows 1 to 19 and the path row,
 // and corrects the cursor row. Does not draw the bar.
 void DrawPage(Screen& screen, ViewState& view, DirEntry* top);
+// What the key loop shows as it starts: the page from the list's first entry
+// with the bar on its first row (no bar on an empty list) and the cursor
+// hidden. The page's top entry.
+DirEntry* DrawListTop(Screen& screen, ViewState& view, DirList& list);
 // Draws the bar on the cursor row and the path row for its entry
 // (PathRowText); with cursor row 0 nothing.
 void CursorBarOn(Screen& screen, const ViewState& view);

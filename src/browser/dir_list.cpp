@@ -39,6 +39,30 @@ ListKey KeyOf(std::string_view name, std::size_t index) {
   return key;
 }
 
+// Links `from` and the entries after it to their labels, going on with the
+// forward sweep.
+void LinkLabels(LabelList& labels, const ViewState& view, DirEntry* from) {
+  if (labels.empty()) return;
+  for (DirEntry* entry = from; entry != nullptr; entry = entry->next) {
+    entry->label = FindLabelOfFile(labels, view.current_path, entry->data.name);
+  }
+}
+
+// Appends the entries of keys[from, to) that the search found, in that
+// order; the first of them, or nullptr.
+DirEntry* AppendFound(DirList& list, DosSearch& search, const std::vector<ListKey>& keys,
+                      std::size_t from, std::size_t to) {
+  DirEntry* first = nullptr;
+  for (std::size_t k = from; k < to; ++k) {
+    if (!search.Found(keys[k].index)) continue;  // gone since the listing
+    DosDirEntry& item = search.entry(keys[k].index);
+    DirEntry* entry = list.Append(
+        DirData{item.attribute, item.packed_time, item.size, std::move(item.name), item.host_size});
+    if (first == nullptr) first = entry;
+  }
+  return first;
+}
+
 }  // namespace
 
 DirList::~DirList() { FreeDirectoryList(); }
@@ -77,48 +101,57 @@ void DirList::FreeDirectoryList() {
   cursor_ = nullptr;
 }
 
-void ScanDirectory(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list) {
+void ScanDirectory(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list,
+                   const std::function<void()>& show_page) {
   MessageBox(screen, "Processing directory, please wait");
   // The page table names entries of the old list; none of them outlives it.
   view.page.fill(nullptr);
   list.FreeDirectoryList();
+  view.tagged_count = 0;
 
   // A failed search leaves the list empty, like a directory without entries.
-  DosResult<std::vector<DosDirEntry>> found = dos.FindAll("*.*", kAttrAll);
-  if (found.ok() && !found.value.empty()) {
-    std::vector<DosDirEntry>& items = found.value;
-    std::vector<ListKey> keys;
-    keys.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) keys.push_back(KeyOf(items[i].name, i));
-    // This gives exactly what passes of neighbour exchanges give, equal
-    // names included.
-    std::sort(keys.begin(), keys.end(), [&items](const ListKey& a, const ListKey& b) {
-      if (a.high != b.high) return a.high < b.high;
-      if (a.low != b.low) return a.low < b.low;
-      const std::string& a_name = items[a.index].name;
-      const std::string& b_name = items[b.index].name;
-      if (a_name.size() > kKeyBytes || b_name.size() > kKeyBytes) {
-        if (const int order = ComparePaths(a_name, b_name); order != 0) return order < 0;
-      }
-      return a.index < b.index;
-    });
-    for (const ListKey& key : keys) {
-      DosDirEntry& item = items[key.index];
-      list.Append(DirData{item.attribute, item.packed_time, item.size, std::move(item.name),
-                          item.host_size});
+  DosResult<DosSearch> found = dos.FindNames("*.*", kAttrAll);
+  DosSearch& search = found.value;
+  std::vector<ListKey> keys;
+  keys.reserve(search.size());
+  for (std::size_t i = 0; i < search.size(); ++i) keys.push_back(KeyOf(search.entry(i).name, i));
+  // This gives exactly what passes of neighbour exchanges give, equal names
+  // included.
+  const auto before = [&search](const ListKey& a, const ListKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    const std::string& a_name = search.entry(a.index).name;
+    const std::string& b_name = search.entry(b.index).name;
+    if (a_name.size() > kKeyBytes || b_name.size() > kKeyBytes) {
+      if (const int order = ComparePaths(a_name, b_name); order != 0) return order < 0;
     }
+    return a.index < b.index;
+  };
 
-    // Both lists ascend, so each lookup starts where the last one stopped and
-    // the whole directory walks the label list about once.
-    for (DirEntry* entry = list.FirstEntry(); entry != nullptr; entry = entry->next) {
-      if (!labels.empty())
-        entry->label = FindLabelOfFile(labels, view.current_path, entry->data.name);
+  // keys[0, placed) are in their places in the list and have their facts.
+  std::size_t placed = 0;
+  if (show_page) {
+    // The page's entries first: the first ones in list order that are
+    // still missing, until a page is found or no entry is left.
+    for (std::size_t shown = 0; shown < kPageRows && placed < keys.size();) {
+      const std::size_t next = std::min(keys.size(), placed + (kPageRows - shown));
+      std::partial_sort(keys.begin() + static_cast<std::ptrdiff_t>(placed),
+                        keys.begin() + static_cast<std::ptrdiff_t>(next), keys.end(), before);
+      std::vector<std::size_t> asked;
+      for (std::size_t k = placed; k < next; ++k) asked.push_back(keys[k].index);
+      search.TakeFacts(asked);
+      for (const std::size_t index : asked) shown += search.Found(index) ? 1 : 0;
+      placed = next;
     }
-    list.LastEntry();
+    LinkLabels(labels, view, AppendFound(list, search, keys, 0, placed));
+    screen.CloseWindow();
+    show_page();
   }
-
-  screen.CloseWindow();
-  view.tagged_count = 0;
+  std::sort(keys.begin() + static_cast<std::ptrdiff_t>(placed), keys.end(), before);
+  search.TakeAllFacts();
+  LinkLabels(labels, view, AppendFound(list, search, keys, placed, keys.size()));
+  list.LastEntry();
+  if (!show_page) screen.CloseWindow();
 }
 
 std::int16_t CountFiles(Dos& dos) {

@@ -4,6 +4,7 @@
 // the tag flag of the multi-file commands. It is rebuilt whole by every scan.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,7 +64,17 @@ class DirList {
 // wait": every entry of the search "*.*" with mask 63, sorted by name in
 // byte order, each linked to its label by FindLabel in one forward sweep.
 // Sets view.tagged_count to 0; the cursor is left on the last entry.
-void ScanDirectory(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list);
+//
+// With `show_page`, the first entries in list order are found first: every
+// entry's name is listed, and the facts are taken of those that the page
+// shows. Once the notice is closed, show_page is called with the list
+// holding those entries alone (a page's worth, or all when fewer), complete
+// and linked, for it to draw them. When it returns, the facts of the rest
+// are taken on the stat threads and they join the list; an entry gone since
+// the listing is left out, as the search leaves it out. Either way the list
+// is complete when ScanDirectory returns.
+void ScanDirectory(Screen& screen, Dos& dos, LabelList& labels, ViewState& view, DirList& list,
+                   const std::function<void()>& show_page = {});
 
 // The number of entries of the current directory whose directory bit is clear.
 std::int16_t CountFiles(Dos& dos);

@@ -127,38 +127,48 @@ DosError Dos::ChangeDriveAndDir(std::string_view path) {
   return has_drive ? SetCurrentDrive(path[0]) : DosError::kNone;
 }
 
-DosResult<std::vector<DosDirEntry>> Dos::FindAll(std::string_view pattern,
-                                                 std::uint8_t attribute_mask) const {
-  // Split off the last component: the directory part keeps its drive and
-  // its leading separator, so that "C:\*.*" searches the root.
+DosResult<Dos::Impl::SearchedDir> Dos::Impl::LocateSearch(std::string_view pattern) const {
   std::size_t split = pattern.size();
   while (split > 0 && !IsSeparator(pattern[split - 1]) && !(split == 2 && pattern[1] == ':')) {
     --split;
   }
-  const std::string_view name_pattern = pattern.substr(split);
   std::string dir_path(pattern.substr(0, split));
   if (dir_path.size() > 1 && IsSeparator(dir_path.back()) &&
       !(dir_path.size() == 3 && dir_path[1] == ':')) {
     dir_path.pop_back();
   }
-  DosResult<Located> located = impl_->Locate(dir_path, /*exact_names=*/false);
+  DosResult<Located> located = Locate(dir_path, /*exact_names=*/false);
   if (!located.ok()) return {{}, located.error};
   const Located& dir = located.value;
   if (!dir.exists && !dir.components.empty()) return {{}, DosError::kPathNotFound};
   if (!IsHostDirectory(dir.host_path)) return {{}, DosError::kPathNotFound};
+  return {{std::move(located.value), pattern.substr(split)}, DosError::kNone};
+}
+
+void Dos::Impl::ForEachDot(const SearchedDir& searched,
+                           const std::function<void(const struct stat&, std::string)>& add) const {
+  const Located& dir = searched.dir;
+  if (dir.components.empty()) return;
+  struct stat st;
+  if (MatchesDosPattern(".", searched.name_pattern) && StatHost(dir.host_path, &st)) add(st, ".");
+  const std::string parent =
+      HostPathOf(drives[dir.drive], dir.components, dir.components.size() - 1);
+  if (MatchesDosPattern("..", searched.name_pattern) && StatHost(parent, &st)) add(st, "..");
+}
+
+DosResult<std::vector<DosDirEntry>> Dos::FindAll(std::string_view pattern,
+                                                 std::uint8_t attribute_mask) const {
+  DosResult<Impl::SearchedDir> searched = impl_->LocateSearch(pattern);
+  if (!searched.ok()) return {{}, searched.error};
+  const Located& dir = searched.value.dir;
+  const std::string_view name_pattern = searched.value.name_pattern;
 
   std::vector<DosDirEntry> entries;
   const auto add = [&](const struct stat& st, std::string name) {
     DosDirEntry entry = EntryOf(st, std::move(name));
     if (PassesMask(entry.attribute, attribute_mask)) entries.push_back(std::move(entry));
   };
-  if (!dir.components.empty()) {
-    struct stat st;
-    if (MatchesDosPattern(".", name_pattern) && StatHost(dir.host_path, &st)) add(st, ".");
-    const std::string parent =
-        impl_->HostPathOf(impl_->drives[dir.drive], dir.components, dir.components.size() - 1);
-    if (MatchesDosPattern("..", name_pattern) && StatHost(parent, &st)) add(st, "..");
-  }
+  impl_->ForEachDot(searched.value, add);
   const std::optional<std::vector<NamedEntry>> listing = ListDosNames(dir.host_path);
   if (!listing) return {std::move(entries), DosError::kNone};
   std::vector<const NamedEntry*> matching;

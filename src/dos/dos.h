@@ -194,6 +194,42 @@ class DosReplacement {
   bool synced_ = false;
 };
 
+// A directory search in two steps, for a caller that can use the names of
+// all entries before the facts of most of them: Dos::FindNames lists the
+// directory and names its entries at once, and each entry's facts (attribute,
+// date and time, size) are taken when asked for, the rest later. Once every
+// entry's facts are taken, the entries that Found() keeps are exactly what
+// FindAll would have given at that time, in its order.
+class DosSearch {
+ public:
+  DosSearch();
+  ~DosSearch();
+  DosSearch(DosSearch&& other) noexcept;
+  DosSearch& operator=(DosSearch&& other) noexcept;
+
+  // The entries listed, in the order FindAll gives them. Before its facts
+  // are taken an entry holds only its name.
+  std::size_t size() const;
+  DosDirEntry& entry(std::size_t index);
+  const DosDirEntry& entry(std::size_t index) const;
+  // Whether the entry's facts are taken.
+  bool HasFacts(std::size_t index) const;
+  // Whether the entry belongs to the search: its facts are taken, it still
+  // existed then and its attributes pass the search's mask. An entry gone
+  // since the listing is left out, as FindAll leaves it out.
+  bool Found(std::size_t index) const;
+  // Takes the facts of those of `indexes` that have none yet.
+  void TakeFacts(std::span<const std::size_t> indexes);
+  // Takes the facts of every entry that has none yet, on as many threads as
+  // FindAll uses for a large directory.
+  void TakeAllFacts();
+
+ private:
+  friend class Dos;
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Why a file cannot be replaced as BeginReplace and Commit replace it.
 enum class ReplaceProblem : std::uint8_t {
   kNone,
@@ -243,6 +279,11 @@ class Dos {
   // exist. Patterns are matched as MatchesDosPattern (dos_names.h) says.
   [[nodiscard]] DosResult<std::vector<DosDirEntry>> FindAll(std::string_view pattern,
                                                             std::uint8_t attribute_mask) const;
+  // FindAll in two steps (DosSearch): the entries named at once, "." and
+  // ".." with their facts, every other entry's facts when asked for. The
+  // errors are FindAll's.
+  [[nodiscard]] DosResult<DosSearch> FindNames(std::string_view pattern,
+                                               std::uint8_t attribute_mask) const;
 
   // Opens an existing file. `write` asks for reading and writing (a read-only
   // file then gives kAccessDenied). kFileNotFound, kPathNotFound, kAccessDenied

@@ -13,7 +13,9 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -320,6 +322,124 @@ DosResult<int> Dos::Impl::RemoveLeftOversIn(const std::string& host_dir) {
     ::close(fd);
   }
   return {removed, DosError::kNone};
+}
+
+}  // namespace vorrand
+
+namespace vorrand {
+
+using namespace host_calls;
+
+// What a search in two steps keeps: its entries, the host names of those
+// listed, and the directory their facts are taken in.
+struct DosSearch::State {
+  // The state of an entry's facts.
+  enum Facts : std::uint8_t { kPending, kFound, kLeftOut };
+
+  std::uint8_t mask = kAttrAll;
+  std::vector<DosDirEntry> entries;
+  std::vector<std::uint8_t> facts;
+  // entries[first_listed + i] is listed[i]; those before it are "." and "..".
+  std::size_t first_listed = 0;
+  std::vector<NamedEntry> listed;
+  int dir_fd = -1;
+
+  ~State() {
+    if (dir_fd >= 0) ::close(dir_fd);
+  }
+
+  // Takes the facts of the listed entries at `indexes` (pending ones only).
+  void Take(const std::vector<std::size_t>& indexes) {
+    std::vector<const NamedEntry*> names;
+    names.reserve(indexes.size());
+    for (const std::size_t index : indexes) names.push_back(&listed[index - first_listed]);
+    std::vector<struct stat> stats(indexes.size());
+    std::vector<char> found(indexes.size(), 0);
+    StatEntries(dir_fd, names, stats, found);
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      const std::size_t index = indexes[i];
+      facts[index] = kLeftOut;  // gone since the listing
+      if (found[i] == 0) continue;
+      DosDirEntry& entry = entries[index];
+      entry = EntryOf(stats[i], std::move(entry.name));
+      if (PassesMask(entry.attribute, mask)) facts[index] = kFound;
+    }
+  }
+};
+
+DosSearch::DosSearch() = default;
+DosSearch::~DosSearch() = default;
+DosSearch::DosSearch(DosSearch&& other) noexcept = default;
+DosSearch& DosSearch::operator=(DosSearch&& other) noexcept = default;
+
+std::size_t DosSearch::size() const { return state_ ? state_->entries.size() : 0; }
+
+DosDirEntry& DosSearch::entry(std::size_t index) { return state_->entries[index]; }
+
+const DosDirEntry& DosSearch::entry(std::size_t index) const { return state_->entries[index]; }
+
+bool DosSearch::HasFacts(std::size_t index) const {
+  return state_->facts[index] != State::kPending;
+}
+
+bool DosSearch::Found(std::size_t index) const { return state_->facts[index] == State::kFound; }
+
+void DosSearch::TakeFacts(std::span<const std::size_t> indexes) {
+  if (!state_) return;
+  std::vector<std::size_t> pending;
+  for (const std::size_t index : indexes) {
+    if (index < size() && !HasFacts(index) &&
+        std::find(pending.begin(), pending.end(), index) == pending.end()) {
+      pending.push_back(index);
+    }
+  }
+  if (!pending.empty()) state_->Take(pending);
+}
+
+void DosSearch::TakeAllFacts() {
+  if (!state_) return;
+  std::vector<std::size_t> pending;
+  for (std::size_t index = 0; index < size(); ++index) {
+    if (!HasFacts(index)) pending.push_back(index);
+  }
+  if (!pending.empty()) state_->Take(pending);
+}
+
+DosResult<DosSearch> Dos::FindNames(std::string_view pattern, std::uint8_t attribute_mask) const {
+  DosResult<Impl::SearchedDir> searched = impl_->LocateSearch(pattern);
+  if (!searched.ok()) return {DosSearch(), searched.error};
+  const Located& dir = searched.value.dir;
+  const std::string_view name_pattern = searched.value.name_pattern;
+
+  DosSearch search;
+  search.state_ = std::make_unique<DosSearch::State>();
+  DosSearch::State& state = *search.state_;
+  state.mask = attribute_mask;
+  impl_->ForEachDot(searched.value, [&](const struct stat& st, std::string name) {
+    DosDirEntry entry = EntryOf(st, std::move(name));
+    if (!PassesMask(entry.attribute, attribute_mask)) return;
+    state.entries.push_back(std::move(entry));
+    state.facts.push_back(DosSearch::State::kFound);
+  });
+  state.first_listed = state.entries.size();
+  std::optional<std::vector<NamedEntry>> listing = ListDosNames(dir.host_path);
+  if (!listing) return {std::move(search), DosError::kNone};
+  std::vector<NamedEntry>& named = *listing;
+  // Only the entries that match stay; a pattern that takes every name, as
+  // the browser's does, keeps the listing as it is.
+  if (name_pattern != "*.*") {
+    std::erase_if(named, [&](const NamedEntry& entry) {
+      return !MatchesDosPattern(entry.dos_name, name_pattern);
+    });
+  }
+  state.listed = std::move(named);
+  state.entries.resize(state.first_listed + state.listed.size());
+  state.facts.resize(state.entries.size(), DosSearch::State::kPending);
+  for (std::size_t i = 0; i < state.listed.size(); ++i) {
+    state.entries[state.first_listed + i].name = state.listed[i].dos_name;
+  }
+  state.dir_fd = ::open(dir.host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return {std::move(search), DosError::kNone};
 }
 
 }  // namespace vorrand

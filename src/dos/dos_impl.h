@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,6 +141,21 @@ struct Dos::Impl {
   // as the host name behind it).
   DosResult<Located> Locate(std::string_view path, bool exact_names,
                             const NameModel& model = {}) const;
+
+  // The directory that a search pattern names, and the pattern of its last
+  // component (a view into `pattern`): the directory part keeps its drive
+  // and its leading separator, so that "C:\*.*" searches the root.
+  // kPathNotFound when that is no directory.
+  struct SearchedDir {
+    Located dir;
+    std::string_view name_pattern;
+  };
+  DosResult<SearchedDir> LocateSearch(std::string_view pattern) const;
+  // Gives add(facts, name) for "." and ".." of the searched directory where
+  // its pattern takes them and their facts can be had; a drive's root has
+  // neither, as in DOS.
+  void ForEachDot(const SearchedDir& searched,
+                  const std::function<void(const struct stat&, std::string)>& add) const;
 
   // Enters the current directory of the current drive on the host.
   DosError FollowOnHost() const;

@@ -3,7 +3,10 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string_view>
 #include <utility>
 
 #include "dos/cp437.h"
@@ -129,6 +132,148 @@ std::optional<std::string> UntaggedName(std::string_view name) {
   return untagged;
 }
 
+// The names of one directory's entries with the number of entries using
+// each, by open addressing over the names' hashes, so that naming a large
+// directory costs no allocation per name. A name is an entry's DOS name,
+// which must not change while the table is in use, or a text the table
+// keeps (a tag).
+class NameTable {
+ public:
+  explicit NameTable(const std::vector<NamedEntry>& entries) : entries_(entries) {
+    std::size_t slots = 16;
+    while (slots < 2 * entries.size() + 2) slots *= 2;
+    slots_.assign(slots, Slot{});
+    uses_.reserve(entries.size());
+    sources_.reserve(entries.size());
+  }
+
+  // The number of the DOS name of entries[index], added with no use when new.
+  std::uint32_t FindEntryName(std::size_t index) { return Find(entries_[index].dos_name, index); }
+  // The number of `name`, added with no use when new.
+  std::uint32_t FindText(std::string name) {
+    texts_.push_back(std::move(name));
+    const std::size_t source = entries_.size() + texts_.size() - 1;
+    const std::uint32_t number = Find(texts_.back(), source);
+    if (sources_[number] != source) texts_.pop_back();  // an old name
+    return number;
+  }
+
+  void Use(std::uint32_t number) { ++uses_[number]; }
+  int Uses(std::uint32_t number) const { return uses_[number]; }
+
+ private:
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t number = kEmpty;
+  };
+
+  // The text of a name: its source is an entry's index, or past them a
+  // place in texts_.
+  const std::string& Text(std::uint32_t number) const {
+    const std::size_t source = sources_[number];
+    return source < entries_.size() ? entries_[source].dos_name : texts_[source - entries_.size()];
+  }
+
+  std::uint32_t Find(std::string_view name, std::size_t source) {
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot slot = slots_[at];
+      if (slot.number == kEmpty) {
+        const auto number = static_cast<std::uint32_t>(uses_.size());
+        slots_[at] = Slot{hash, number};
+        uses_.push_back(0);
+        sources_.push_back(source);
+        if (2 * uses_.size() >= slots_.size()) Grow();
+        return number;
+      }
+      if (slot.hash == hash && Text(slot.number) == name) return slot.number;
+    }
+  }
+
+  void Grow() {
+    const std::vector<Slot> old = std::move(slots_);
+    slots_.assign(2 * old.size(), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.number == kEmpty) continue;
+      std::size_t at = slot.hash & mask;
+      while (slots_[at].number != kEmpty) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+
+  const std::vector<NamedEntry>& entries_;
+  std::vector<Slot> slots_;
+  std::vector<int> uses_;             // by name number
+  std::vector<std::size_t> sources_;  // by name number
+  std::vector<std::string> texts_;
+};
+
+// Gives each of `entries`, whose host names are set, its DOS name (see
+// NameEntries).
+void NameInPlace(std::vector<NamedEntry>& entries) {
+  bool all_own = true;
+  for (NamedEntry& entry : entries) {
+    entry.dos_name = DosNameOf(entry.host_name);
+    all_own = all_own && entry.dos_name == entry.host_name;
+  }
+  // Names that are their own DOS names (upper-case ASCII, the usual names
+  // of a file area) lost no character, and no two of them are equal, as no
+  // two host names are: no entry has to be told apart.
+  if (all_own) return;
+  std::vector<std::size_t> to_tag;
+  // The names shown or taken so far: at first every plain name (of the
+  // entries that lost no character) with the number of entries giving it.
+  // The entries keep their plain names while the table is in use: the
+  // names they get instead are put in at the end.
+  NameTable uses(entries);
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> uses_of(entries.size(), kNone);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (LostCharacters(entries[i].host_name, entries[i].dos_name)) {
+      to_tag.push_back(i);
+    } else {
+      uses_of[i] = uses.FindEntryName(i);
+      uses.Use(uses_of[i]);
+    }
+  }
+  std::vector<std::pair<std::size_t, std::string>> renamed;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const NamedEntry& entry = entries[i];
+    if (uses_of[i] == kNone || uses.Uses(uses_of[i]) == 1) continue;
+    // A spelling that gives the host name back names that entry alone.
+    std::string spelling = SpellingOf(entry.host_name);
+    if (Cp437ToUtf8(spelling) == entry.host_name) {
+      renamed.emplace_back(i, std::move(spelling));
+    } else {
+      to_tag.push_back(i);
+    }
+  }
+  // A tag is never a name the directory already shows (nor another tag):
+  // when it is, the next number is tried. Taking the entries in host byte
+  // order keeps the result independent of the order of the listing.
+  std::sort(to_tag.begin(), to_tag.end(), [&](std::size_t a, std::size_t b) {
+    return entries[a].host_name < entries[b].host_name;
+  });
+  for (const std::size_t i : to_tag) {
+    const NamedEntry& entry = entries[i];
+    const std::uint32_t first = TagNumberOf(entry.host_name);
+    for (std::uint32_t round = 0; round < kTagCount; ++round) {
+      std::string tagged = TaggedName(entry.dos_name, (first + round) % kTagCount);
+      const std::uint32_t name = uses.FindText(tagged);
+      if (uses.Uses(name) == 0) {
+        uses.Use(name);
+        renamed.emplace_back(i, std::move(tagged));
+        break;
+      }
+    }
+  }
+  for (auto& [i, name] : renamed) entries[i].dos_name = std::move(name);
+}
+
 }  // namespace
 
 std::string UpperDos(std::string_view text) {
@@ -154,54 +299,11 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::vector<NamedEntry> NameEntries(std::vector<std::string> host_names) {
-  std::vector<NamedEntry> entries;
-  entries.reserve(host_names.size());
-  std::vector<std::size_t> to_tag;
-  // The names shown or taken so far: at first every plain name (of the
-  // entries that lost no character) with the number of entries giving it.
-  std::unordered_map<std::string, int> uses;
-  uses.reserve(host_names.size());
-  // Each entry's count in `uses` (none for one that lost characters).
-  std::vector<const int*> uses_of(host_names.size(), nullptr);
-  for (std::string& host : host_names) {
-    std::string dos = DosNameOf(host);
-    if (LostCharacters(host, dos)) {
-      to_tag.push_back(entries.size());
-    } else {
-      int& count = uses[dos];
-      ++count;
-      uses_of[entries.size()] = &count;
-    }
-    entries.push_back({std::move(host), std::move(dos)});
+  std::vector<NamedEntry> entries(host_names.size());
+  for (std::size_t i = 0; i < host_names.size(); ++i) {
+    entries[i].host_name = std::move(host_names[i]);
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    NamedEntry& entry = entries[i];
-    if (uses_of[i] == nullptr || *uses_of[i] == 1) continue;
-    // A spelling that gives the host name back names that entry alone.
-    std::string spelling = SpellingOf(entry.host_name);
-    if (Cp437ToUtf8(spelling) == entry.host_name) {
-      entry.dos_name = std::move(spelling);
-    } else {
-      to_tag.push_back(i);
-    }
-  }
-  // A tag is never a name the directory already shows (nor another tag):
-  // when it is, the next number is tried. Taking the entries in host byte
-  // order keeps the result independent of the order of the listing.
-  std::sort(to_tag.begin(), to_tag.end(), [&](std::size_t a, std::size_t b) {
-    return entries[a].host_name < entries[b].host_name;
-  });
-  for (const std::size_t i : to_tag) {
-    NamedEntry& entry = entries[i];
-    const std::uint32_t first = TagNumberOf(entry.host_name);
-    for (std::uint32_t round = 0; round < kTagCount; ++round) {
-      std::string tagged = TaggedName(entry.dos_name, (first + round) % kTagCount);
-      if (uses.emplace(tagged, 1).second) {
-        entry.dos_name = std::move(tagged);
-        break;
-      }
-    }
-  }
+  NameInPlace(entries);
   return entries;
 }
 
@@ -214,15 +316,16 @@ std::string LoneDosName(std::string_view host_name) {
 std::optional<std::vector<NamedEntry>> ListDosNames(const std::string& host_dir) {
   DIR* dir = ::opendir(host_dir.c_str());
   if (dir == nullptr) return std::nullopt;
-  std::vector<std::string> names;
+  std::vector<NamedEntry> entries;
   // An error in the middle of the listing ends it there, as DOS ends a search.
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    names.emplace_back(name);
+    entries.emplace_back().host_name = name;
   }
   ::closedir(dir);
-  return NameEntries(std::move(names));
+  NameInPlace(entries);
+  return entries;
 }
 
 std::string NameKey(std::string_view host_name) { return DosNameOf(host_name); }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -15,6 +14,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "dos/side_by_side.h"
 
 namespace vorrand::host_calls {
 
@@ -121,17 +122,6 @@ namespace {
 
 constexpr std::size_t kParallelStatEntries = 1024;
 constexpr unsigned kStatThreads = 8;
-
-// The CPUs this process may run on now (as taskset or a container limits
-// it), at least 1: more threads than that only wait for each other.
-unsigned UsableCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 }  // namespace
 

@@ -207,8 +207,13 @@ BrowserCommands MakeCommands(Program& program) {
   });
   OfferRecovery(screen, dos, program.label_host, program.labels, program.recovered);
   if (!program.recovered.empty()) program.view.dirty = true;
-  ScanDirectory(screen, dos, program.labels, program.view, program.list);
-  DrawFixedScreen(screen);
+  // The first screen shows as soon as its page is complete; the key loop
+  // starts once every entry is.
+  ScanDirectory(screen, dos, program.labels, program.view, program.list, [&] {
+    DrawFixedScreen(screen);
+    (void)DrawListTop(screen, program.view, program.list);
+    screen.Refresh();
+  });
   const BrowserCommands commands = MakeCommands(program);
   BrowseKeys(screen, dos, program.labels, program.view, program.list, commands);
   // The key loop never ends by itself: F10 ends the program in QuitProgram

@@ -7,9 +7,11 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
+#include "dos/side_by_side.h"
 #include "util/boxes.h"
 #include "util/text.h"
 
@@ -32,8 +34,8 @@ int ComparePathFields(const LabelRecord& a, const LabelRecord& b) {
 // the end of the text) and the record's position in the list, which orders
 // records of equal paths as exchanging neighbours leaves them, held as three
 // numbers that order as the bytes and then the position do: two of 8 bytes,
-// and the last 4 bytes above the position. 24 bytes a record, as few as
-// hold them.
+// and the last 4 bytes above the position. Keys are made for one run of
+// records at a time (kRunRecords), so they add little to a large list.
 constexpr std::size_t kKeyBytes = 20;
 struct SortKey {
   std::array<std::uint64_t, 3> words;
@@ -129,10 +131,6 @@ class NodesByPlace {
   LabelNode* operator[](std::size_t place) const {
     return in_pool_order_ ? pool_.At(place) : table_[place];
   }
-  // Asks the memory for where the node of `place` is noted, ahead of need.
-  void Prefetch(std::size_t place) const {
-    if (!in_pool_order_) __builtin_prefetch(&table_[place]);
-  }
 
  private:
   const LabelNodePool& pool_;
@@ -141,11 +139,254 @@ class NodesByPlace {
   std::vector<LabelNode*> table_;
 };
 
+// Records sorted by keys at a time: the runs that the merge then joins.
+constexpr std::size_t kRunRecords = std::size_t{1} << 14;
+
+// The number of bytes `a` and `b` begin with alike, at most `limit`.
+std::size_t SharedLength(std::string_view a, std::string_view b, std::size_t limit) {
+  limit = std::min({limit, a.size(), b.size()});
+  std::size_t length = 0;
+  while (length < limit && a[length] == b[length]) ++length;
+  return length;
+}
+
+// Asks the memory for the record of `node`, ahead of need.
+void PrefetchRecord(const LabelNode* node) {
+  const char* bytes = reinterpret_cast<const char*>(&node->record);
+  for (std::size_t at = 0; at < sizeof(LabelRecord); at += 64) __builtin_prefetch(bytes + at, 1);
+  __builtin_prefetch(bytes + sizeof(LabelRecord) - 1, 1);
+}
+
+// Moves the records of the places from `base` on so that place base + k
+// receives the record that stood at base + source[k]: along the cycles of
+// that exchange, each record is copied once. `source` is used up (each
+// entry becomes its own place).
+//
+// A walk along one cycle waits for each record before it knows the next, so
+// several walks go at once, each from a start of its own, taking a step in
+// turn and asking for what its next step reads; a large list's records lie
+// far apart in memory, and the walks wait for them together. A walk holds
+// its start's record aside, marks the start in `source`, and ends where it
+// reaches another walk's start, whose held record fills its last place.
+template <typename Nodes>
+void MoveRecords(const Nodes& nodes, std::size_t base, std::span<std::uint32_t> source) {
+  // Places stay below 2^31: that many records would be a label file of
+  // 256 GiB.
+  constexpr std::uint32_t kStartMark = std::uint32_t{1} << 31;
+  constexpr unsigned kWalks = 16;
+  struct Walk {
+    std::uint32_t place;  // the place the walk fills next, taken already
+    std::uint32_t from;   // the place whose record that is
+  };
+  const auto record = [&nodes, base](std::size_t place) -> LabelRecord& {
+    return nodes[base + place]->record;
+  };
+  const auto ask = [&nodes, base, &source](std::uint32_t place) {
+    __builtin_prefetch(&source[place], 1);
+    PrefetchRecord(nodes[base + place]);
+  };
+  // A walk ends only where another began (perhaps itself), so no more
+  // records are held aside than walks are going: one slot each.
+  std::array<LabelRecord, kWalks> held;
+  std::array<unsigned, kWalks> free_slots;
+  unsigned free_count = kWalks;
+  for (unsigned slot = 0; slot < kWalks; ++slot) free_slots[slot] = slot;
+  std::size_t scan = 0;
+  // Begins a walk at the next place not in its place yet and taken by no
+  // walk; false when there is none.
+  const auto begin = [&](Walk& walk) {
+    while (scan < source.size() && (source[scan] == scan || (source[scan] & kStartMark) != 0)) {
+      ++scan;
+    }
+    if (scan == source.size()) return false;
+    const unsigned slot = free_slots[--free_count];
+    walk.place = static_cast<std::uint32_t>(scan);
+    walk.from = source[scan];
+    source[scan] = kStartMark | slot;
+    held[slot] = record(scan);
+    ask(walk.from);
+    return true;
+  };
+  std::array<Walk, kWalks> walks;
+  unsigned going = 0;
+  while (going < kWalks && begin(walks[going])) ++going;
+  while (going > 0) {
+    for (unsigned w = 0; w < going;) {
+      Walk& walk = walks[w];
+      const std::uint32_t next = source[walk.from];
+      if ((next & kStartMark) != 0) {
+        // `from` began a walk: its record is held aside.
+        const unsigned slot = next & ~kStartMark;
+        record(walk.place) = held[slot];
+        free_slots[free_count++] = slot;
+        source[walk.from] = walk.from;
+        if (!begin(walk)) {
+          walk = walks[--going];
+          continue;
+        }
+      } else {
+        source[walk.from] = walk.from;
+        record(walk.place) = record(walk.from);
+        walk.place = walk.from;
+        walk.from = next;
+        ask(next);
+      }
+      ++w;
+    }
+  }
+}
+
+// Places of one run still to merge: from `begin` up to `end`.
+struct PlaceRange {
+  std::uint32_t begin;
+  std::uint32_t end;
+};
+
+// Merges `ranges`, each in order: order[k] becomes the place of the record
+// that comes k-th, records of equal paths in the order of their places
+// (`order` holds as many as the ranges do). The ranges' first records wait
+// in a heap, each with 24 Path bytes from `shared` on (the bytes all paths
+// begin with take no part).
+template <typename Nodes>
+void MergeRanges(const Nodes& nodes, std::size_t shared, std::span<const PlaceRange> ranges,
+                 std::span<std::uint32_t> order) {
+  struct Head {
+    std::array<std::uint64_t, 3> words;
+    std::uint32_t length;  // of the Path text
+    std::uint32_t place;
+    std::uint32_t end;  // of its range
+  };
+  const auto load = [&nodes, shared](Head& head) {
+    const LabelRecord& record = nodes[head.place]->record;
+    const std::size_t length = FieldView(record.path).size();
+    head.length = static_cast<std::uint32_t>(length);
+    for (std::size_t w = 0; w < head.words.size(); ++w) {
+      head.words[w] = WordAt(record, length, shared + 8 * w, 8);
+    }
+  };
+  // Equal words of paths that end within them are equal paths.
+  const std::size_t held_bytes = shared + 8 * std::tuple_size_v<decltype(Head::words)>;
+  const auto before = [&nodes, held_bytes](const Head& a, const Head& b) {
+    for (std::size_t w = 0; w < a.words.size(); ++w) {
+      if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
+    }
+    if (a.length > held_bytes || b.length > held_bytes) {
+      const int compared = ComparePathFields(nodes[a.place]->record, nodes[b.place]->record);
+      if (compared != 0) return compared < 0;
+    }
+    return a.place < b.place;
+  };
+  std::vector<Head> heap;
+  for (const PlaceRange& range : ranges) {
+    if (range.begin == range.end) continue;
+    Head& head = heap.emplace_back();
+    head.place = range.begin;
+    head.end = range.end;
+    load(head);
+  }
+  const auto sift_down = [&heap, &before](std::size_t at) {
+    for (;;) {
+      std::size_t least = at;
+      for (const std::size_t child : {2 * at + 1, 2 * at + 2}) {
+        if (child < heap.size() && before(heap[child], heap[least])) least = child;
+      }
+      if (least == at) return;
+      std::swap(heap[at], heap[least]);
+      at = least;
+    }
+  };
+  for (std::size_t at = heap.size() / 2; at-- > 0;) sift_down(at);
+  for (std::uint32_t& next : order) {
+    Head& top = heap.front();
+    next = top.place;
+    if (++top.place < top.end) {
+      if (top.place + 2 < top.end) PrefetchRecord(nodes[top.place + 2]);
+      load(top);
+    } else {
+      top = heap.back();
+      heap.pop_back();
+    }
+    if (!heap.empty()) sift_down(0);
+  }
+}
+
+// The order of the whole list from its runs of kRunRecords places, each
+// already in order, as MergeRanges gives it. The order is cut into parts
+// at a few records sampled from the runs, each part the records from one
+// cut up to the next, found in every run by halving it; the parts are
+// merged side by side, each into its own stretch of `order`.
+template <typename Nodes>
+void MergeRuns(const Nodes& nodes, std::size_t shared, std::span<std::uint32_t> order,
+               unsigned most_threads) {
+  const std::size_t count = order.size();
+  std::vector<PlaceRange> runs;
+  for (std::size_t run = 0; run < count; run += kRunRecords) {
+    runs.push_back({static_cast<std::uint32_t>(run),
+                    static_cast<std::uint32_t>(std::min(count, run + kRunRecords))});
+  }
+  // The order of the records at two places: by path, then by place.
+  const auto before = [&nodes](std::uint32_t a, std::uint32_t b) {
+    const int compared = ComparePathFields(nodes[a]->record, nodes[b]->record);
+    return compared != 0 ? compared < 0 : a < b;
+  };
+  // A few parts for each thread, so that a thread done early takes another.
+  const unsigned threads = SideBySideThreads(runs.size(), most_threads);
+  const std::size_t parts = threads == 1 ? 1 : 4 * std::size_t{threads};
+  constexpr std::size_t kSamplesPerRun = 16;
+  std::vector<std::uint32_t> samples;
+  for (const PlaceRange& run : runs) {
+    for (std::size_t k = 0; k < kSamplesPerRun; ++k) {
+      samples.push_back(
+          static_cast<std::uint32_t>(run.begin + (run.end - run.begin) * k / kSamplesPerRun));
+    }
+  }
+  std::sort(samples.begin(), samples.end(), before);
+  // cuts[p * runs + r]: where part p begins in run r (part `parts` is the end).
+  std::vector<std::uint32_t> cuts((parts + 1) * runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    cuts[r] = runs[r].begin;
+    cuts[parts * runs.size() + r] = runs[r].end;
+  }
+  for (std::size_t p = 1; p < parts; ++p) {
+    const std::uint32_t cut = samples[samples.size() * p / parts];
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      std::uint32_t low = cuts[(p - 1) * runs.size() + r], high = runs[r].end;
+      while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (before(middle, cut)) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      cuts[p * runs.size() + r] = low;
+    }
+  }
+  std::vector<std::size_t> starts(parts + 1, 0);
+  for (std::size_t p = 0; p < parts; ++p) {
+    starts[p + 1] = starts[p];
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      starts[p + 1] += cuts[(p + 1) * runs.size() + r] - cuts[p * runs.size() + r];
+    }
+  }
+  RunSideBySide(parts, most_threads, [&](std::size_t p, unsigned) {
+    std::vector<PlaceRange> ranges(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      ranges[r] = {cuts[p * runs.size() + r], cuts[(p + 1) * runs.size() + r]};
+    }
+    MergeRanges(nodes, shared, std::span<const PlaceRange>(ranges),
+                order.subspan(starts[p], starts[p + 1] - starts[p]));
+  });
+}
+
 }  // namespace
 
-// Nodes per block: large enough that a million records take a few hundred
-// allocations, small enough that a short list wastes little.
-constexpr std::size_t kNodesPerBlock = 1024;
+// Nodes per block: as many as fill a block of a little less than 1 MiB, so
+// that a million records take a few hundred allocations and the memory
+// allocator's own bytes (and the rounding of a large allocation up to whole
+// pages) take no noticeable share. A short list touches only the pages its
+// nodes lie on.
+constexpr std::size_t kNodesPerBlock = ((std::size_t{1} << 20) - 4096) / sizeof(LabelNode);
 // Blocks go without running the destructors of their nodes.
 static_assert(std::is_trivially_destructible_v<LabelNode>);
 
@@ -373,65 +614,68 @@ void LabelList::FreeLabelList() {
 
 void LabelList::SortByPath() {
   // One walk collects the nodes, sees whether they are in order already and
-  // takes each record's first key while the record is at hand.
+  // finds the beginning that all paths share, which no key needs to hold.
   NodesByPlace nodes(pool_);
-  std::vector<SortKey> keys;
-  keys.reserve(pool_.live());
   bool in_order = true;
   const LabelNode* previous = nullptr;
-  std::size_t previous_length = 0;
+  std::string_view first_path;
+  std::size_t shared = 0;
   for (LabelNode* node = First(); node != nullptr; node = node->next) {
-    const std::size_t length = FieldView(node->record.path).size();
-    SortKey& key = keys.emplace_back();
-    LoadKey(key, node->record, length, 0, static_cast<std::uint32_t>(nodes.size()));
     nodes.Add(node);
-    if (in_order && previous != nullptr) {
-      // The keys decide unless they are equal; equal keys of paths no
-      // longer than a key are equal paths.
-      const SortKey& before = keys[keys.size() - 2];
-      if (!before.SameBytes(key)) {
-        in_order = before.BytesBefore(key);
-      } else if (length > kKeyBytes || previous_length > kKeyBytes) {
-        in_order = ComparePathFields(previous->record, node->record) <= 0;
-      }
+    const std::string_view path = PathOf(node);
+    if (previous == nullptr) {
+      first_path = path;
+      shared = path.size();
+    } else {
+      shared = SharedLength(first_path, path, shared);
+      if (in_order) in_order = ComparePathFields(previous->record, node->record) <= 0;
     }
     previous = node;
-    previous_length = length;
   }
-  const std::size_t count = nodes.size();
   if (!in_order) {
-    SortKeysFrom(keys, nodes, 0);
-    // Position k receives the record that stood at source[k]. The positions
-    // are filled in order, each by exchanging records with the position
-    // that holds its record now: where[i] is the position of the record
-    // that stood at i, standing[p] the first position of the record at p.
-    // The records of a large list lie far apart in memory, so each step
-    // asks for the record a few positions ahead will take.
-    std::vector<std::uint32_t> source(count);
-    for (std::size_t k = 0; k < count; ++k) source[k] = keys[k].index();
-    keys = std::vector<SortKey>();
-    std::vector<std::uint32_t> where(count), standing(count);
-    for (std::size_t i = 0; i < count; ++i) where[i] = standing[i] = static_cast<std::uint32_t>(i);
-    // The asks go in stages, each reading what the one before asked for
-    // (an entry may have changed meanwhile: an ask is only a hint).
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t k = 0; k < count; ++k) {
-      if (k + 3 * kAhead < count) {
-        __builtin_prefetch(&where[source[k + 3 * kAhead]]);
-        __builtin_prefetch(&where[standing[k + 3 * kAhead]], 1);
+    // The list is sorted in runs of a few tens of thousands of records, each
+    // by keys and among its own nodes, and the runs are merged into the order
+    // of the whole, which the records then take in one pass. Only the runs'
+    // keys and a number a record are needed besides the nodes: a large
+    // list sorts in little more memory than its nodes take.
+    const std::size_t count = nodes.size();
+    const std::size_t runs = (count + kRunRecords - 1) / kRunRecords;
+    // Runs are sorted side by side, each thread with keys of its own.
+    constexpr unsigned kMostThreads = 8;
+    struct Room {
+      std::vector<SortKey> keys;
+      std::vector<std::uint32_t> source;
+    };
+    // Made here, so that the threads allocate nothing.
+    std::vector<Room> rooms(SideBySideThreads(runs, kMostThreads));
+    for (Room& room : rooms) {
+      room.keys.reserve(std::min(count, kRunRecords));
+      room.source.reserve(std::min(count, kRunRecords));
+    }
+    RunSideBySide(runs, kMostThreads, [&](std::size_t part, unsigned worker) {
+      const std::size_t run = part * kRunRecords;
+      const std::size_t end = std::min(count, run + kRunRecords);
+      std::vector<SortKey>& keys = rooms[worker].keys;
+      std::vector<std::uint32_t>& source = rooms[worker].source;
+      keys.clear();
+      for (std::size_t place = run; place < end; ++place) {
+        const LabelRecord& record = nodes[place]->record;
+        LoadKey(keys.emplace_back(), record, FieldView(record.path).size(), shared,
+                static_cast<std::uint32_t>(place));
       }
-      if (k + 2 * kAhead < count) {
-        const std::uint32_t q = where[source[k + 2 * kAhead]];
-        nodes.Prefetch(q);
-        __builtin_prefetch(&standing[q], 1);
+      SortKeysFrom(std::span<SortKey>(keys), nodes, shared);
+      source.resize(end - run);
+      for (std::size_t k = 0; k < source.size(); ++k) {
+        source[k] = static_cast<std::uint32_t>(keys[k].index() - run);
       }
-      if (k + kAhead < count) __builtin_prefetch(&nodes[where[source[k + kAhead]]]->record);
-      const std::uint32_t p = where[source[k]];
-      if (p == k) continue;
-      std::swap(nodes[k]->record, nodes[p]->record);
-      const std::uint32_t displaced = standing[k];
-      standing[p] = displaced;
-      where[displaced] = p;
+      MoveRecords(nodes, run, source);
+    });
+    rooms = std::vector<Room>();
+    std::vector<std::uint32_t> source;
+    if (count > kRunRecords) {
+      source.resize(count);
+      MergeRuns(nodes, shared, source, kMostThreads);
+      MoveRecords(nodes, 0, source);
     }
   }
   sorted_ = true;

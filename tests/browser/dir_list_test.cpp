@@ -1,12 +1,16 @@
 #include "browser/dir_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -225,6 +229,122 @@ TEST_F(ScanDirectoryTest, GivesAnEmptyListForAnEmptyRootOrAFailedSearch) {
   Scan();
   EXPECT_TRUE(list_.empty());
   EXPECT_EQ(screen_.open_windows(), 0u);
+}
+
+// What an entry of the list holds, for comparing scans.
+using EntryFacts =
+    std::tuple<std::string, std::uint8_t, std::uint32_t, std::int32_t, std::int64_t, std::string>;
+
+std::vector<EntryFacts> Entries(DirList& list) {
+  std::vector<EntryFacts> entries;
+  for (DirEntry* entry = list.FirstEntry(); entry != nullptr; entry = entry->next) {
+    entries.emplace_back(entry->data.name, entry->data.attribute, entry->data.packed_time,
+                         entry->data.size, entry->data.host_size,
+                         entry->label == nullptr ? "-" : FieldText(entry->label->record.label));
+    EXPECT_EQ(entry->next == nullptr || entry->next->previous == entry, true);
+  }
+  return entries;
+}
+
+// A scan that shows its page first: what the page saw, and the list after.
+class PageFirstScanTest : public ScanDirectoryTest {
+ protected:
+  // An area of `files` files of sizes 1, 2, ..., a directory, a read-only
+  // file and symbolic links, with labels for some files; entered.
+  void MakeArea(int files) {
+    for (int i = 0; i < files; ++i) {
+      char name[24];
+      std::snprintf(name, sizeof name, "F%04d.ZIP", i);
+      tree_.Write(std::string("FILES/") + name, std::string(static_cast<std::size_t>(i + 1), 'x'));
+      if (i % 7 == 0) {
+        labels_.AppendLoaded(
+            Record(std::string("C:\\FILES\\") + name, "label " + std::to_string(i)));
+      }
+    }
+    tree_.MakeDir("FILES/DIR");
+    tree_.Write("FILES/READ.ME", "read only");
+    ::chmod(tree_.Path("FILES/READ.ME").c_str(), 0444);
+    std::filesystem::create_symlink("F0003.ZIP", tree_.Path("FILES/LINK.ZIP"));
+    std::filesystem::create_symlink("missing", tree_.Path("FILES/DANGLE"));
+    labels_.LabelCursorFirst();
+    Enter();
+  }
+
+  // ScanDirectory with a page shown first: `meanwhile` runs once the page
+  // has been recorded.
+  void ScanPageFirst(const std::function<void()>& meanwhile = {}) {
+    page_.clear();
+    shows_ = 0;
+    ScanDirectory(screen_, dos_, labels_, view_, list_, [&] {
+      ++shows_;
+      windows_at_show_ = screen_.open_windows();
+      tagged_at_show_ = view_.tagged_count;
+      page_ = Entries(list_);
+      if (meanwhile) meanwhile();
+    });
+  }
+
+  std::vector<EntryFacts> page_;
+  int shows_ = 0;
+  std::size_t windows_at_show_ = 1;
+  std::int16_t tagged_at_show_ = -1;
+};
+
+TEST_F(PageFirstScanTest, ShowsTheFirstPageCompleteAndEndsWithAFullScansList) {
+  // Fewer entries than a page, exactly a page, and many more, with labels
+  // or none.
+  for (const int files : {3, 14, 400, 1500}) {
+    SCOPED_TRACE(files);
+    std::filesystem::remove_all(tree_.Path("FILES"));
+    tree_.MakeDir("FILES");
+    labels_.FreeLabelList();
+    MakeArea(files);
+    Scan();
+    const std::vector<EntryFacts> full = Entries(list_);
+    ASSERT_EQ(full.size(), static_cast<std::size_t>(files) + 6);  // ".", "..", DIR and the rest
+    view_.tagged_count = 3;
+    ScanPageFirst();
+    EXPECT_EQ(shows_, 1);
+    EXPECT_EQ(windows_at_show_, 0u);  // the notice went before the page
+    EXPECT_EQ(tagged_at_show_, 0);
+    const std::size_t page_size = std::min<std::size_t>(full.size(), kPageRows);
+    EXPECT_EQ(page_, std::vector<EntryFacts>(full.begin(), full.begin() + page_size));
+    EXPECT_EQ(Entries(list_), full);
+    EXPECT_EQ(list_.cursor(), list_.LastEntry());
+  }
+}
+
+TEST_F(PageFirstScanTest, EntriesChangedWhileThePageShowsGetTheirFactsOfThen) {
+  MakeArea(1200);
+  std::filesystem::create_symlink("F0950.ZIP", tree_.Path("FILES/ZLINK.ZIP"));
+  ScanPageFirst([&] {
+    // Past the page: one file goes, one becomes read-only, one grows, one
+    // becomes a directory, and a link loses its target.
+    std::filesystem::remove(tree_.Path("FILES/F0500.ZIP"));
+    ::chmod(tree_.Path("FILES/F0600.ZIP").c_str(), 0444);
+    tree_.Write("FILES/F0700.ZIP", std::string(5000, 'y'));
+    std::filesystem::remove(tree_.Path("FILES/F0800.ZIP"));
+    tree_.MakeDir("FILES/F0800.ZIP");
+    std::filesystem::remove(tree_.Path("FILES/F0950.ZIP"));
+    tree_.Write("FILES/NEWER.TXT", "made after the listing");
+  });
+  const std::vector<EntryFacts> got = Entries(list_);
+  std::filesystem::remove(tree_.Path("FILES/NEWER.TXT"));
+  labels_.LabelCursorFirst();
+  Scan();
+  EXPECT_EQ(got, Entries(list_));
+  EXPECT_EQ(got.size(), 1200u + 7 - 2);
+}
+
+TEST_F(PageFirstScanTest, ShowsAnEmptyPageForAFailedSearch) {
+  tree_.MakeDir("FILES/GONE");
+  Enter("GONE");
+  std::filesystem::remove(tree_.Path("FILES/GONE"));
+  ScanPageFirst();
+  EXPECT_EQ(shows_, 1);
+  EXPECT_EQ(windows_at_show_, 0u);
+  EXPECT_TRUE(page_.empty());
+  EXPECT_TRUE(list_.empty());
 }
 
 TEST(DirListTest, AppendsInOrderAndFreesEverything) {
