@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -204,14 +205,30 @@ void TerminalOutput::JoinUpdateWrites() {
   }
   winsize size{};
   if (ioctl(fd_, TIOCGWINSZ, &size) == 0) ioctl(spare, TIOCSWINSZ, &size);
-  std::thread reader([master] {
-    char dropped[4096];
-    for (;;) {
-      const ssize_t got = read(master, dropped, sizeof dropped);
-      if (got > 0 || (got < 0 && errno == EINTR)) continue;
-      return;  // every end of the spare closed
-    }
-  });
+  // No signal is taken while curses writes to the spare: a hang-up or a
+  // Ctrl-C handled now would put back the spare instead of the terminal,
+  // and the reader thread, which starts with this mask, must take none at
+  // all. One that comes meanwhile waits until the terminal is back.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  std::thread reader;
+  try {
+    reader = std::thread([master] {
+      char dropped[4096];
+      for (;;) {
+        const ssize_t got = read(master, dropped, sizeof dropped);
+        if (got > 0 || (got < 0 && errno == EINTR)) continue;
+        return;  // every end of the spare closed
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: with no reader the spare could fill and hold
+    // curses up, so nothing changes.
+    for (const int fd : {saved_out, saved_in, spare, master}) close(fd);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return;
+  }
   if (dup2(spare, out_fd) >= 0 && dup2(spare, in_fd) >= 0) {
     endwin();
     doupdate();
@@ -230,6 +247,7 @@ void TerminalOutput::JoinUpdateWrites() {
   close(spare);
   reader.join();
   close(master);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void TerminalOutput::Resize(CellScreen& cells) {
