@@ -26,6 +26,19 @@ unsigned SideBySideThreads(std::size_t parts, unsigned most) {
       std::max<std::size_t>(1, std::min<std::size_t>({parts, most, UsableCpus()})));
 }
 
+std::optional<std::thread> StartThreadTakingNoSignal(std::function<void()> work) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  std::optional<std::thread> thread;
+  try {
+    thread.emplace(std::move(work));
+  } catch (const std::system_error&) {
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return thread;
+}
+
 void RunSideBySide(std::size_t parts, unsigned most,
                    const std::function<void(std::size_t, unsigned)>& work) {
   std::atomic<std::size_t> next{0};
@@ -34,19 +47,12 @@ void RunSideBySide(std::size_t parts, unsigned most,
   };
   const unsigned threads = SideBySideThreads(parts, most);
   std::vector<std::thread> helpers;
-  if (threads > 1) {
-    helpers.reserve(threads - 1);
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    for (unsigned worker = 1; worker < threads; ++worker) {
-      try {
-        helpers.emplace_back(take_parts, worker);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: those running take the parts
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  helpers.reserve(threads - 1);
+  for (unsigned worker = 1; worker < threads; ++worker) {
+    std::optional<std::thread> helper =
+        StartThreadTakingNoSignal([&take_parts, worker] { take_parts(worker); });
+    if (!helper) break;  // no more threads to be had: those running take the parts
+    helpers.push_back(std::move(*helper));
   }
   take_parts(0);
   for (std::thread& helper : helpers) helper.join();

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <thread>
 
 namespace vorrand {
 
@@ -24,5 +26,9 @@ unsigned SideBySideThreads(std::size_t parts, unsigned most);
 // must not touch the same memory.
 void RunSideBySide(std::size_t parts, unsigned most,
                    const std::function<void(std::size_t, unsigned)>& work);
+
+// A thread running `work` that takes no signal, so that the program's
+// handlers stay with the threads it had; none when no thread can be had.
+std::optional<std::thread> StartThreadTakingNoSignal(std::function<void()> work);
 
 }  // namespace vorrand

@@ -1,15 +1,20 @@
 #include "labels/label_file.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "dos/cp437.h"
 #include "dos/program_end.h"
+#include "dos/side_by_side.h"
 #include "labels/label_list.h"
 #include "labels/label_merge.h"
 #include "labels/record_codec.h"
@@ -111,45 +116,103 @@ std::optional<FileNow> ChangedSince(const SaveTarget& file, FileSeen& seen) {
   return now;
 }
 
+// Blocks of encoded records on their way to the new file: one being filled
+// while the one before is written.
+struct RecordBlock {
+  std::unique_ptr<char[]> bytes;
+  std::size_t filled = 0;
+  bool last = false;  // no record follows this block's
+  bool full = false;  // filled, and not yet written
+};
+
 // Writes the records that `next` gives (nullptr at the end) to the new file
 // of `replacement` and forces them to the disk; *hash gets the hash of the
 // bytes written. The error of a write that failed (the new file is then
-// removed).
+// removed). A second thread, where one can be had, encodes and hashes each
+// block while this one writes the block before; `next` is called on that
+// thread alone, in order.
 template <typename NextRecord>
 DosError WriteRecords(const SaveTarget& file, DosReplacement& replacement, NextRecord next,
                       std::uint64_t* hash) {
   const std::size_t record_size = file.record_size();
   const std::size_t block_size = kBlockRecords * record_size;
-  // One block, each record encoded straight into its place; not zeroed, as
-  // only what the records fill is written.
-  const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(block_size);
-  std::size_t filled = 0;
   FileHash written;
-  auto flush = [&]() -> DosError {
-    const std::string_view bytes(block.get(), filled);
-    written.Add(bytes);
-    const DosError error = replacement.file().Write(bytes);
-    filled = 0;
-    return error;
-  };
-  while (const LabelRecord* record = next()) {
-    file.Encode(*record, block.get() + filled);
-    filled += record_size;
-    if (filled == block_size) {
-      if (const DosError error = flush(); error != DosError::kNone) {
-        replacement.Abandon();
-        return error;
+  // Fills `block` with the records that come next, each encoded straight
+  // into its place (the block is not zeroed: only what the records fill is
+  // written), and adds them to the hash.
+  const auto fill = [&](RecordBlock& block) {
+    block.filled = 0;
+    while (block.filled < block_size) {
+      const LabelRecord* record = next();
+      if (record == nullptr) {
+        block.last = true;
+        break;
       }
+      file.Encode(*record, block.bytes.get() + block.filled);
+      block.filled += record_size;
+    }
+    if (block.filled > 0) written.Add(std::string_view(block.bytes.get(), block.filled));
+  };
+  const auto write = [&](const RecordBlock& block) {
+    if (block.filled == 0) return DosError::kNone;
+    return replacement.file().Write(std::string_view(block.bytes.get(), block.filled));
+  };
+  std::array<RecordBlock, 2> blocks;
+  for (RecordBlock& block : blocks)
+    block.bytes = std::make_unique_for_overwrite<char[]>(block_size);
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool stop = false;  // a write failed: the encoding ends
+  std::optional<std::thread> encoder = StartThreadTakingNoSignal([&] {
+    for (std::size_t b = 0;; b ^= 1) {
+      {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return stop || !blocks[b].full; });
+        if (stop) return;
+      }
+      fill(blocks[b]);
+      {
+        const std::lock_guard<std::mutex> held(lock);
+        blocks[b].full = true;
+      }
+      changed.notify_all();
+      if (blocks[b].last) return;
+    }
+  });
+  DosError error = DosError::kNone;
+  if (encoder) {
+    for (std::size_t b = 0;; b ^= 1) {
+      {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return blocks[b].full; });
+      }
+      error = write(blocks[b]);
+      const bool last = blocks[b].last;
+      {
+        const std::lock_guard<std::mutex> held(lock);
+        blocks[b].full = false;
+        if (error != DosError::kNone) stop = true;
+      }
+      changed.notify_all();
+      if (last || error != DosError::kNone) break;
+    }
+    encoder->join();
+  } else {
+    // No thread: each block is encoded and then written here.
+    for (RecordBlock& block = blocks[0]; error == DosError::kNone && !block.last;) {
+      fill(block);
+      error = write(block);
     }
   }
-  if (filled > 0) {
-    if (const DosError error = flush(); error != DosError::kNone) {
-      replacement.Abandon();
-      return error;
-    }
+  if (error != DosError::kNone) {
+    replacement.Abandon();
+    return error;
   }
   // Sync removes the new file itself when it fails.
-  if (const DosError error = replacement.Sync(); error != DosError::kNone) return error;
+  if (const DosError sync_error = replacement.Sync(); sync_error != DosError::kNone) {
+    return sync_error;
+  }
   *hash = written.value();
   return DosError::kNone;
 }
