@@ -265,25 +265,39 @@ TEST_F(LabelFileTest, AMissingLabelDirectoryAtSavingIsReportedAsCannotOpen) {
 }
 
 TEST_F(LabelFileTest, AFailedWriteKeepsTheOldFileAndRemovesTheNewOne) {
-  tree_.MakeDir("DISK");
-  SmallDisk disk;
-  if (!disk.Mount(tree_.Path("DISK"), 64)) GTEST_SKIP() << disk.problem();
-  // 300 records (38,400 bytes): the old file and a new one do not both fit.
-  std::vector<LabelRecord> records;
-  for (int i = 0; i < 300; ++i) records.push_back(MakeRecord("C:\\F\\N" + std::to_string(i), "l"));
-  const std::string bytes = FileBytes(records);
-  tree_.Write("DISK/YAPPLBL.SYS", bytes);
-  ASSERT_EQ(tree_.Read("DISK/YAPPLBL.SYS"), bytes);
+  struct Case {
+    const char* what;
+    int records;
+    int disk_kb;
+  };
+  // The old file and a new one do not both fit: the write fails in the only
+  // block, or in a later block, written while the next is being encoded.
+  const Case cases[] = {{"one block", 300, 64}, {"several blocks", 20'000, 4096}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = std::string("DISK") + std::to_string(c.records);
+    tree_.MakeDir(dir);
+    SmallDisk disk;
+    if (!disk.Mount(tree_.Path(dir), c.disk_kb)) GTEST_SKIP() << disk.problem();
+    std::vector<LabelRecord> records;
+    for (int i = 0; i < c.records; ++i) {
+      records.push_back(MakeRecord("C:\\F\\N" + std::to_string(i), "l"));
+    }
+    const std::string bytes = FileBytes(records);
+    tree_.Write(dir + "/YAPPLBL.SYS", bytes);
+    ASSERT_TRUE(tree_.Read(dir + "/YAPPLBL.SYS") == bytes);
 
-  LoadLabelFile(screen_, dos_, test::YapplblSysIn("C:\\DISK\\"), labels_);
-  labels_.Insert(nullptr, MakeRecord("C:\\F\\NEW", "new"));
-  screen_.PushKeys({CharKey(' ')});
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn("C:\\DISK\\"), labels_),
-            SaveResult::kWriteFailed);
-  EXPECT_EQ(screen_.WindowTexts(), std::vector<std::string>{kCannotWrite});
-  EXPECT_EQ(tree_.Read("DISK/YAPPLBL.SYS"), bytes);
-  EXPECT_EQ(std::distance(fs::directory_iterator(tree_.Path("DISK")), fs::directory_iterator()), 1)
-      << "the new file is removed";
+    LabelList labels;
+    const LabelFileSpec spec = test::YapplblSysIn("C:\\" + dir + "\\");
+    LoadLabelFile(screen_, dos_, spec, labels);
+    labels.Insert(nullptr, MakeRecord("C:\\F\\NEW", "new"));
+    screen_.PushKeys({CharKey(' ')});
+    EXPECT_EQ(SaveLabelFile(screen_, dos_, spec, labels), SaveResult::kWriteFailed);
+    EXPECT_EQ(screen_.WindowTexts().back(), kCannotWrite);
+    EXPECT_TRUE(tree_.Read(dir + "/YAPPLBL.SYS") == bytes) << "the old file changed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(tree_.Path(dir)), fs::directory_iterator()), 1)
+        << "the new file is removed";
+  }
 }
 
 // Another program (the BBS) rewrites the label file while the run goes on.

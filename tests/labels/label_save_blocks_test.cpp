@@ -1,7 +1,7 @@
 // Saves of label files of many blocks, whose records are encoded while the
-// blocks before them are written: the file must hold every record in order,
-// its hash must be the file's, and a write that fails part way must leave
-// the old file as it was.
+// blocks before them are written: the file must hold every record in order
+// and its hash must be the file's. (A write that fails part way is among
+// the failed-write cases of label_file_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include "labels/label_list.h"
 #include "support/label_records.h"
 #include "support/memory_screen.h"
-#include "support/small_disk.h"
 #include "support/temp_tree.h"
 
 namespace vorrand {
@@ -25,16 +24,15 @@ namespace fs = std::filesystem;
 using test::FileBytes;
 using test::MakeRecord;
 
-constexpr char kCannotWrite[] = "Could not write YAPPLBL.SYS - Press any key to exit";
-
 // `count` records in random order, each told apart by its label, stamp and
 // reserved bytes.
 std::vector<LabelRecord> ShuffledRecords(std::size_t count) {
   std::vector<LabelRecord> records;
   for (std::size_t i = 0; i < count; ++i) {
-    records.push_back(MakeRecord("C:\\FILES\\D" + std::to_string(i % 97) + "\\N" + std::to_string(i),
-                                 "label " + std::to_string(i), static_cast<int>(i * 7919),
-                                 {static_cast<char>(i), static_cast<char>(i >> 8), 'r', '\0'}));
+    records.push_back(
+        MakeRecord("C:\\FILES\\D" + std::to_string(i % 97) + "\\N" + std::to_string(i),
+                   "label " + std::to_string(i), static_cast<int>(i * 7919),
+                   {static_cast<char>(i), static_cast<char>(i >> 8), 'r', '\0'}));
   }
   std::shuffle(records.begin(), records.end(), std::mt19937(20261225));
   return records;
@@ -47,7 +45,6 @@ class LabelSaveBlocksTest : public testing::Test {
   test::TempTree tree_;
   Dos dos_;
   test::MemoryScreen screen_;
-  LabelList labels_;
 };
 
 TEST_F(LabelSaveBlocksTest, WritesEveryBlockInOrderWithTheFilesHash) {
@@ -65,9 +62,10 @@ TEST_F(LabelSaveBlocksTest, WritesEveryBlockInOrderWithTheFilesHash) {
     ASSERT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn("C:\\FBB\\"), labels),
               SaveResult::kSaved);
 
-    std::stable_sort(records.begin(), records.end(), [](const LabelRecord& a, const LabelRecord& b) {
-      return FieldText(a.path) < FieldText(b.path);
-    });
+    std::stable_sort(records.begin(), records.end(),
+                     [](const LabelRecord& a, const LabelRecord& b) {
+                       return FieldText(a.path) < FieldText(b.path);
+                     });
     const std::string bytes = tree_.Read("FBB/YAPPLBL.SYS");
     EXPECT_TRUE(bytes == FileBytes(records)) << "the file holds other bytes";
     EXPECT_EQ(labels.loaded().hash, FileHashOf(bytes));
@@ -75,26 +73,6 @@ TEST_F(LabelSaveBlocksTest, WritesEveryBlockInOrderWithTheFilesHash) {
         << "no file is left beside the label file";
     fs::remove_all(tree_.Path("FBB"));
   }
-}
-
-TEST_F(LabelSaveBlocksTest, AWriteThatFailsPartWayKeepsTheOldFileAndRemovesTheNewOne) {
-  tree_.MakeDir("DISK");
-  test::SmallDisk disk;
-  // 20,000 records (2.5 MB) on a disk of 4 MB: the new file's first block
-  // fits beside the old file, its third does not.
-  if (!disk.Mount(tree_.Path("DISK"), 4096)) GTEST_SKIP() << disk.problem();
-  const std::string bytes = FileBytes(ShuffledRecords(20'000));
-  tree_.Write("DISK/YAPPLBL.SYS", bytes);
-
-  LoadLabelFile(screen_, dos_, test::YapplblSysIn("C:\\DISK\\"), labels_);
-  labels_.Insert(nullptr, MakeRecord("C:\\F\\NEW", "new"));
-  screen_.PushKeys({CharKey(' ')});
-  EXPECT_EQ(SaveLabelFile(screen_, dos_, test::YapplblSysIn("C:\\DISK\\"), labels_),
-            SaveResult::kWriteFailed);
-  EXPECT_EQ(screen_.WindowTexts(), std::vector<std::string>{kCannotWrite});
-  EXPECT_TRUE(tree_.Read("DISK/YAPPLBL.SYS") == bytes) << "the old file changed";
-  EXPECT_EQ(std::distance(fs::directory_iterator(tree_.Path("DISK")), fs::directory_iterator()), 1)
-      << "the new file is removed";
 }
 
 }  // namespace
