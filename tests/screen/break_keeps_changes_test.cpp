@@ -33,26 +33,6 @@ std::unique_ptr<PtyTerminal> StartApplying(BbsFixture& bbs, int* offers) {
   return vt;
 }
 
-// F10, and Y when asked to save; the exit status.
-int QuitSaving(PtyTerminal& vt) {
-  vt.SendKeys({"F10"});
-  // Ready again: the question is up; else the run has ended.
-  if (vt.WaitUntilReady() && vt.ScreenText().find("Data has been updated") != std::string::npos) {
-    vt.SendKeys({"y"});
-  }
-  return vt.WaitForExit();
-}
-
-// A BBS whose A.ZIP and B.ZIP are labelled "Alpha" and "Beta".
-std::unique_ptr<BbsFixture> TwoLabelledFiles() {
-  auto bbs =
-      std::make_unique<BbsFixture>(InitValues{}, RecordBytes("C:\\FILES\\A.ZIP", "Alpha") +
-                                                     RecordBytes("C:\\FILES\\B.ZIP", "Beta"));
-  bbs->WriteFile("C:\\FILES\\A.ZIP", "A");
-  bbs->WriteFile("C:\\FILES\\B.ZIP", "B");
-  return bbs;
-}
-
 // Where Ctrl-C comes after A.ZIP's label was edited: the keys that lead
 // there from the bar on A.ZIP, and a text that shows they took effect.
 struct BreakPlace {
@@ -93,7 +73,7 @@ TEST(BreakTest, CtrlCAnywhereKeepsTheChangesForTheNextStart) {
     int offers = 0;
     auto vt = StartApplying(bbs, &offers);
     EXPECT_EQ(offers, 1);
-    EXPECT_EQ(QuitSaving(*vt), 0);
+    EXPECT_EQ(QuitSavingIfAsked(*vt), 0);
     EXPECT_EQ(LabelTexts(bbs.ReadLabelFile()),
               (std::vector<std::string>{"C:\\FILES\\A.ZIP=Alpha!", "C:\\FILES\\B.ZIP=Beta"}));
     EXPECT_TRUE(RecoveryNames(bbs).empty()) << "applied and saved: done with";
@@ -134,7 +114,7 @@ TEST(BreakInABatchTest, CtrlCDuringATaggedMoveStopsBetweenTwoFilesWithTheLabelsI
 
   int offers = 0;
   auto vt = StartApplying(bbs, &offers);
-  EXPECT_EQ(QuitSaving(*vt), 0);
+  EXPECT_EQ(QuitSavingIfAsked(*vt), 0);
   std::vector<std::string> saved = LabelTexts(bbs.ReadLabelFile());
   std::sort(saved.begin(), saved.end());
   std::sort(places.begin(), places.end());

@@ -24,15 +24,6 @@ namespace {
 constexpr char kOffer[] = "of an earlier run";
 constexpr char kRecoveryPrefix[] = "YAPPLBL.SYS.vorrand-recovery";
 
-std::unique_ptr<BbsFixture> TwoLabelledFiles() {
-  auto bbs =
-      std::make_unique<BbsFixture>(InitValues{}, RecordBytes("C:\\FILES\\A.ZIP", "Alpha") +
-                                                     RecordBytes("C:\\FILES\\B.ZIP", "Beta"));
-  bbs->WriteFile("C:\\FILES\\A.ZIP", "A");
-  bbs->WriteFile("C:\\FILES\\B.ZIP", "B");
-  return bbs;
-}
-
 // Starts Vorrand and adds `text` to the label of the `row`-th file (1: A.ZIP).
 std::unique_ptr<PtyTerminal> StartAndEdit(BbsFixture& bbs, int row, const std::string& text) {
   auto vt = bbs.Start();
@@ -242,11 +233,7 @@ TEST(RecoveryRunsTest, AFileWhoseLabelHoldsAControlByteIsNeverApplied) {
   ASSERT_TRUE(vt->WaitForText("Vorrand v. 0.30"));
   ASSERT_TRUE(vt->WaitUntilReady());
   // F10 asks to save only when something was applied; else the run ends.
-  vt->SendKeys({"F10"});
-  if (vt->WaitUntilReady() && vt->ScreenText().find("Data has been updated") != std::string::npos) {
-    vt->SendKeys({"y"});
-  }
-  EXPECT_EQ(vt->WaitForExit(), 0);
+  EXPECT_EQ(QuitSavingIfAsked(*vt), 0);
   EXPECT_EQ(bbs.ReadLabelFile(), before) << "the label file never takes the control byte";
 }
 

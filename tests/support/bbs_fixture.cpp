@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "support/label_records.h"
+
 namespace vorrand::test {
 
 std::string InitSrvText(const InitValues& values) {
@@ -57,6 +59,24 @@ std::string BbsFixture::ReadFile(std::string_view dos_path) const {
 
 std::vector<std::string> BbsFixture::BbsEnv() const {
   return {"FBB=C:\\FBB", "VORRAND_DRIVES=C=" + tree().root()};
+}
+
+std::unique_ptr<BbsFixture> TwoLabelledFiles() {
+  auto bbs =
+      std::make_unique<BbsFixture>(InitValues{}, RecordBytes("C:\\FILES\\A.ZIP", "Alpha") +
+                                                     RecordBytes("C:\\FILES\\B.ZIP", "Beta"));
+  bbs->WriteFile("C:\\FILES\\A.ZIP", "A");
+  bbs->WriteFile("C:\\FILES\\B.ZIP", "B");
+  return bbs;
+}
+
+int QuitSavingIfAsked(PtyTerminal& vt) {
+  vt.SendKeys({"F10"});
+  // Ready again: the question is up; else the run has ended.
+  if (vt.WaitUntilReady() && vt.ScreenText().find("Data has been updated") != std::string::npos) {
+    vt.SendKeys({"y"});
+  }
+  return vt.WaitForExit();
 }
 
 std::vector<std::string> RecoveryNames(const BbsFixture& bbs) {

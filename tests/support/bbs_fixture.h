@@ -47,6 +47,13 @@ class BbsFixture : public BbsTree {
   std::vector<std::string> BbsEnv() const override;
 };
 
+// A BBS whose C:\FILES\A.ZIP and B.ZIP are labelled "Alpha" and "Beta".
+std::unique_ptr<BbsFixture> TwoLabelledFiles();
+
+// F10, then Y when the save question comes up (a run with nothing to save
+// ends at once); the exit status.
+int QuitSavingIfAsked(PtyTerminal& vt);
+
 // The names in the label directory C:\FBB\SYSTEM\ that begin with the name of
 // YAPPLBL.SYS's recovery files, in name order.
 std::vector<std::string> RecoveryNames(const BbsFixture& bbs);
