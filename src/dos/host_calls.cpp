@@ -1,8 +1,6 @@
 #include "dos/host_calls.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -11,8 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "dos/side_by_side.h"
@@ -122,6 +118,8 @@ namespace {
 
 constexpr std::size_t kParallelStatEntries = 1024;
 constexpr unsigned kStatThreads = 8;
+// Entries a thread stats at a time, taking the next part when done.
+constexpr std::size_t kStatPartEntries = 256;
 
 }  // namespace
 
@@ -137,32 +135,15 @@ void StatEntries(int dir_fd, const std::vector<const NamedEntry*>& entries,
     }
   };
   const std::size_t count = entries.size();
-  const unsigned threads = count < kParallelStatEntries ? 1 : std::min(kStatThreads, UsableCpus());
-  if (threads == 1) {
+  if (count < kParallelStatEntries) {
     stat_range(0, count);
     return;
   }
-  // Room for every helper first, so that making one can fail only for want
-  // of a thread, which the loop below answers.
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  // The helpers take no signal: the program's handlers stay with this thread.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  const std::size_t share = (count + threads - 1) / threads;
-  std::size_t from = share;
-  for (unsigned t = 1; t < threads && from < count; ++t, from += share) {
-    const std::size_t to = std::min(count, from + share);
-    try {
-      helpers.emplace_back(stat_range, from, to);
-    } catch (const std::system_error&) {
-      stat_range(from, to);  // no thread to be had: this one does the share
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  stat_range(0, std::min(count, share));
-  for (std::thread& helper : helpers) helper.join();
+  const std::size_t parts = (count + kStatPartEntries - 1) / kStatPartEntries;
+  RunSideBySide(parts, kStatThreads, [&](std::size_t part, unsigned) {
+    const std::size_t from = part * kStatPartEntries;
+    stat_range(from, std::min(count, from + kStatPartEntries));
+  });
 }
 
 std::string NormalizeHostDir(std::string_view dir) {
